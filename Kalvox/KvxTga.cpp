@@ -11,7 +11,7 @@
 #include <limits>
 
 #include "Kalvox/KvxTextures.h"
-#include "platform/gdi_bitmap.h"
+#include "platform/gdi/bitmap.h"
 #include "platform/win.h"
 
 namespace kvx {

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/bmp_decode.h"
-#include "platform/gdi_bitmap.h"
+#include "platform/formats/bmp_decode.h"
+#include "platform/gdi/bitmap.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     plat::bmp::MemoryReader src(data, size);

@@ -13,7 +13,7 @@
 
 #include "Kalvox/KvxButtons.h"
 #include "platform/backend.h"
-#include "platform/gdi_region.h"
+#include "platform/gdi/region.h"
 #include "platform/seams.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/bmp_decode.h"
-#include "platform/gdi_bitmap.h"
+#include "platform/formats/bmp_decode.h"
+#include "platform/gdi/bitmap.h"
 #include "platform/win.h"
 #include "tests/support/image_writers.h"
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/gdi_bitmap.h"
-#include "platform/gdi_palette.h"
+#include "platform/gdi/bitmap.h"
+#include "platform/gdi/palette.h"
 #include "platform/seams.h"
 #include "platform/win.h"
 

@@ -10,7 +10,7 @@
 
 #include "Kalvox/KvxButtons.h"
 #include "platform/backend.h"
-#include "platform/gdi_palette.h"
+#include "platform/gdi/palette.h"
 #include "platform/seams.h"
 #include "platform/win.h"
 #include "tests/support/image_writers.h"

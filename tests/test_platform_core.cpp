@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/objects.h"
+#include "platform/core/objects.h"
 #include "platform/seams.h"
 #include "platform/win.h"
 

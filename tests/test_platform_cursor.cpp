@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cursor_file.h"
+#include "platform/formats/cursor_file.h"
 #include "platform/seams.h"
 #include "platform/win.h"
 

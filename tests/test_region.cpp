@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/gdi_region.h"
+#include "platform/gdi/region.h"
 #include "platform/seams.h"
 #include "platform/win.h"
 

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/x11_keys.h"
+#include "platform/x11/keys.h"
 #include "tests/support/private_xserver.h"
 
 namespace {
