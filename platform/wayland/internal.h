@@ -1,0 +1,274 @@
+// Private to the Wayland backend (wayland/*.cpp): the backend object, its
+// native-window and cursor records and the helpers its files share.
+// Includes libwayland (client, egl, cursor), xkbcommon, EGL and the protocol
+// headers wayland-scanner generates at build time; never include it from any
+// other file.
+// Depends on platform/backend.h, libwayland, xkbcommon, EGL, xdg-shell and
+// xdg-decoration (generated).
+#pragma once
+
+#include "platform/backend.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <wayland-client.h>
+#include <wayland-cursor.h>
+#include <wayland-egl.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include "xdg-decoration-unstable-v1-client-protocol.h"
+#include "xdg-shell-client-protocol.h"
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace plat::wl {
+
+// One wl_output as the compositor describes it.
+struct Output {
+    wl_output* output = nullptr;
+    std::uint32_t name = 0;      // the registry name
+    std::int32_t scale = 1;      // integer buffer scale
+    std::int32_t mode_w = 0, mode_h = 0;  // current mode, device pixels
+};
+
+// One native window.  Only top-level windows have a surface: the GL picture
+// goes to the toplevel's own wl_surface.  Child windows (status bar, image
+// buttons) are records without a surface.
+//
+// Sizes: the program sees device pixels (the GL surface's pixels): a window
+// asked for as 800 x 600 has an 800 x 600 client area and an 800 x 600 GL
+// buffer; on an output of scale 2 its surface is 400 x 300 in the
+// compositor's logical coordinates.  logical_w/h are the surface's size in
+// logical coordinates; the client area is logical * scale.
+struct NativeWin {
+    HWND hwnd = 0;
+    HWND parent = 0;
+    DWORD style = 0;
+    bool full_screen = false;
+    std::string title;
+    HCURSOR cursor = 0;
+
+    wl_surface* surface = nullptr;
+    xdg_surface* xdg = nullptr;
+    xdg_toplevel* toplevel = nullptr;
+    zxdg_toplevel_decoration_v1* decoration = nullptr;
+    bool shown = false;        // the xdg role objects exist
+    bool configured = false;   // the first configure of the role objects was acked
+    std::int32_t want_w = 1, want_h = 1;        // size the program asked for (device pixels)
+    std::int32_t logical_w = 1, logical_h = 1;  // the surface's size (logical)
+    std::int32_t scale = 1;                     // buffer scale in use
+    bool scale_sent = false;                    // set_buffer_scale sent for scale
+    // The compositor fixes the size (full screen, maximized, tiled).
+    bool constrained = false;
+    // The configure being received (xdg_toplevel.configure, then
+    // xdg_surface.configure applies it).
+    std::int32_t pending_w = 0, pending_h = 0;
+    bool pending_constrained = false;
+    bool pending_full_screen = false;
+    std::vector<wl_output*> outputs;  // outputs the surface is on
+
+    // OpenGL
+    std::int32_t format = 0;
+    wl_egl_window* egl_window = nullptr;
+    EGLSurface egl_surface = EGL_NO_SURFACE;
+
+    std::int32_t client_w() const { return logical_w * scale; }
+    std::int32_t client_h() const { return logical_h * scale; }
+};
+
+// A native cursor: a theme cursor by name (drawn at the output's scale) or
+// an image of our own in a shared-memory buffer.
+struct NativeCursor {
+    std::vector<std::string> names;  // theme cursor names, in order of preference
+    wl_buffer* buffer = nullptr;     // image cursor
+    std::int32_t width = 0, height = 0, hot_x = 0, hot_y = 0;
+};
+
+class WaylandBackend;
+
+// The listener data of a window's xdg objects: the backend and the window's
+// handle (events may arrive for a window already destroyed: its handle is
+// then simply unknown).  Kept while the backend lives.
+struct WinRef {
+    WaylandBackend* backend;
+    HWND hwnd;
+};
+
+class WaylandBackend final : public Backend {
+public:
+    WaylandBackend() = default;
+    ~WaylandBackend() override;
+    // Connects (WAYLAND_DISPLAY) and binds the globals; false when no
+    // compositor with xdg-shell answers.
+    bool start();
+
+    const char* name() const override { return "wayland"; }
+    bool has_display() const override { return true; }
+    void screen_size(std::int32_t& w, std::int32_t& h) override;
+
+    bool create_window(HWND hwnd, const NativeWindowSpec& desc) override;
+    void destroy_window(HWND hwnd) override;
+    void show_window(HWND hwnd, bool show) override;
+    void set_title(HWND hwnd, const char* utf8) override;
+    void move_window(HWND hwnd, std::int32_t x, std::int32_t y, std::int32_t w,
+                     std::int32_t h) override;
+    bool window_rect(HWND hwnd, RECT& outer, POINT& client_origin) override;
+    bool client_size(HWND hwnd, std::int32_t& w, std::int32_t& h) override;
+    void set_shape(HWND, const RECT*, std::int32_t) override {}
+    void set_cursor(HWND hwnd, HCURSOR cursor) override;
+    void set_focus(HWND) override {}
+
+    // 2-D drawing is not done on Wayland yet: child windows have no surface.
+    void fill_rect(HWND, const RECT&, COLORREF) override {}
+    void draw_line(HWND, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                   COLORREF) override {}
+    void draw_text(HWND, const RECT&, const char*, COLORREF) override {}
+    void put_image(HWND, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                   const std::uint32_t*, std::int32_t) override {}
+    void flush() override;
+
+    std::uintptr_t stock_cursor(std::uintptr_t id) override;
+    std::uintptr_t image_cursor(std::int32_t w, std::int32_t h, std::int32_t hot_x,
+                                std::int32_t hot_y, const std::uint32_t* argb) override;
+    void set_icon(HWND, std::int32_t, std::int32_t, const std::uint32_t*) override {}
+
+    bool get_cursor_pos(POINT& p) override;
+    void set_cursor_pos(std::int32_t, std::int32_t) override {}
+    bool grab_pointer(HWND hwnd) override;
+    void ungrab_pointer() override { grab_ = 0; }
+    HWND focus_window() override { return keyboard_focus_; }
+
+    bool next_event(NativeEvent& ev) override;
+    void wait_events(std::int32_t timeout_ms) override;
+
+    std::int32_t message_box(const char*, const char*, UINT) override { return 0; }
+
+    std::int32_t pixel_format_count() override;
+    bool describe_pixel_format(std::int32_t format, PIXELFORMATDESCRIPTOR& out) override;
+    bool set_pixel_format(HWND hwnd, std::int32_t format) override;
+    void* create_context(HWND hwnd) override;
+    bool make_current(HWND hwnd, void* ctx) override;
+    void delete_context(void* ctx) override;
+    bool swap_buffers(HWND hwnd) override;
+
+    // ---- shared by the backend's files (the listeners are plain functions
+    // that reach the backend through their data pointer)
+    wl_display* display = nullptr;
+    wl_registry* registry = nullptr;
+    wl_compositor* compositor = nullptr;
+    std::uint32_t compositor_version = 0;
+    wl_shm* shm = nullptr;
+    xdg_wm_base* wm_base = nullptr;
+    zxdg_decoration_manager_v1* decoration_manager = nullptr;
+    wl_seat* seat = nullptr;
+    std::uint32_t seat_version = 0;
+    std::vector<std::unique_ptr<Output>> outputs;
+
+    // Ends the program when the connection is gone or broken (one line on
+    // standard error, exit code 1); returns otherwise.
+    void check_connection();
+    // Reads and dispatches what the compositor sent, waiting at most
+    // timeout_ms (0: not at all, -1: forever) for something to arrive.
+    void pump(std::int32_t timeout_ms);
+
+    NativeWin* find(HWND hwnd);
+    NativeWin* by_surface(wl_surface* s);
+    Output* output_of(wl_output* o);
+    // The scale a window's surface should have: the largest of the outputs
+    // it is on, else the largest of all outputs.
+    std::int32_t scale_for(const NativeWin& w) const;
+    // Applies a new scale or logical size: the GL buffer follows, and the
+    // core hears of a new client size.
+    void resized(NativeWin& w, std::int32_t logical_w, std::int32_t logical_h,
+                 std::int32_t scale);
+    void push(const NativeEvent& ev);
+
+    // Input (input.cpp)
+    void seat_capabilities(std::uint32_t caps);
+    void release_input();
+    void pointer_enter(std::uint32_t serial, wl_surface* s, wl_fixed_t x, wl_fixed_t y);
+    void pointer_leave(wl_surface* s);
+    void pointer_motion(std::uint32_t time, wl_fixed_t x, wl_fixed_t y);
+    void pointer_button(std::uint32_t time, std::uint32_t button, std::uint32_t state);
+    void keyboard_keymap(std::uint32_t format, int fd, std::uint32_t size);
+    void keyboard_enter(wl_surface* s);
+    void keyboard_leave(wl_surface* s);
+    void keyboard_key(std::uint32_t time, std::uint32_t key, std::uint32_t state);
+    void keyboard_modifiers(std::uint32_t depressed, std::uint32_t latched,
+                            std::uint32_t locked, std::uint32_t group);
+    void keyboard_repeat_info(std::int32_t rate, std::int32_t delay);
+    // Shows the cursor of the window under the pointer.
+    void apply_cursor();
+    // Milliseconds until the next key repeat is due (-1: none).
+    std::int32_t repeat_wait_ms() const;
+    // Queues the key repeats that are due.
+    void run_repeat();
+    void forget_window_input(HWND hwnd);
+
+    // Surfaces (backend.cpp)
+    void surface_enter(wl_surface* s, wl_output* o);
+    void surface_leave(wl_surface* s, wl_output* o);
+    void toplevel_configure(NativeWin& w, std::int32_t width, std::int32_t height,
+                            wl_array* states);
+    void surface_configure(NativeWin& w, std::uint32_t serial);
+    void toplevel_close(NativeWin& w);
+
+private:
+    bool load_egl();
+    void load_formats();
+    void destroy_roles(NativeWin& w);
+    void destroy_gl(NativeWin& w);
+    wl_cursor_theme* theme_for(std::int32_t scale);
+    WinRef* ref_for(HWND hwnd);
+
+    std::map<HWND, std::unique_ptr<NativeWin>> wins_;
+    std::map<HWND, std::unique_ptr<WinRef>> refs_;
+    std::unordered_map<wl_surface*, HWND> by_surface_;
+    std::deque<NativeEvent> events_;
+    std::string app_id_;
+
+    // EGL
+    EGLDisplay egl_ = EGL_NO_DISPLAY;
+    bool egl_tried_ = false;
+    bool formats_loaded_ = false;
+    std::vector<EGLConfig> formats_;  // index + 1 = format number
+    std::set<EGLContext> contexts_;
+    EGLContext current_ = EGL_NO_CONTEXT;
+    PFNEGLCREATEPLATFORMWINDOWSURFACEEXTPROC create_window_surface_ = nullptr;
+
+    // Pointer
+    wl_pointer* pointer_ = nullptr;
+    std::uint32_t pointer_serial_ = 0;
+    HWND pointer_focus_ = 0;
+    POINT pointer_pos_{};      // client (device) coordinates in pointer_focus_
+    bool pointer_known_ = false;
+    WPARAM buttons_ = 0;       // MK_LBUTTON, MK_RBUTTON, MK_MBUTTON held
+    HWND grab_ = 0;
+    wl_surface* cursor_surface_ = nullptr;
+    std::map<std::int32_t, wl_cursor_theme*> themes_;  // by scale
+    std::vector<std::unique_ptr<NativeCursor>> cursors_;
+    std::map<std::uintptr_t, std::uintptr_t> stock_cursors_;  // stock id -> cursor
+
+    // Keyboard
+    wl_keyboard* keyboard_ = nullptr;
+    xkb_context* xkb_ = nullptr;
+    xkb_keymap* keymap_ = nullptr;
+    xkb_state* xkb_state_ = nullptr;
+    HWND keyboard_focus_ = 0;
+    bool key_down_[256] = {};
+    std::int32_t repeat_rate_ = 25, repeat_delay_ = 600;
+    std::uint32_t repeat_key_ = 0;  // the X-style key code (evdev + 8) repeating
+    std::chrono::steady_clock::time_point repeat_next_{};
+    void emit_key(std::uint32_t keycode, bool press, std::uint32_t time);
+    WPARAM modifier_state() const;
+};
+
+}  // namespace plat::wl
