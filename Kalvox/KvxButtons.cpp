@@ -29,6 +29,193 @@ constexpr DWORD HEADER_BYTES = sizeof(RGNDATAHEADER);
 
 constexpr std::uint32_t channel(COLORREF c, int shift) { return (c >> shift) & 0xFFu; }
 
+// ------------------------------------------------------------------ BITMAPTOREGION's steps
+
+// The transparent colour range: per channel from the colour's value up to
+// that value + the tolerance, capped at 255.
+struct TransparentRange {
+    std::uint32_t lr, lg, lb, hr, hg, hb;
+    TransparentRange(COLORREF colour, std::uint8_t tolerance)
+        : lr(channel(colour, 0)), lg(channel(colour, 8)), lb(channel(colour, 16)),
+          hr(std::min<std::uint32_t>(lr + tolerance, 255)), hg(std::min<std::uint32_t>(lg + tolerance, 255)),
+          hb(std::min<std::uint32_t>(lb + tolerance, 255)) {}
+    // Whether a 32-bit pixel (blue in the low byte, then green, then red) is
+    // inside the range.
+    bool contains(std::uint32_t px) const {
+        const std::uint32_t r = (px >> 16) & 0xFF, g = (px >> 8) & 0xFF, b = px & 0xFF;
+        return r >= lr && r <= hr && g >= lg && g <= hg && b >= lb && b <= hb;
+    }
+};
+
+// A picture as 32-bit colour pixels: a bottom-up DIB section of the
+// picture's size, selected into a memory context.
+struct Pixels32 {
+    HDC dc = 0;              // the memory context
+    HBITMAP bitmap = 0;      // the 32-bit section
+    HGDIOBJ old_bitmap = 0;  // what the context held before it
+    std::int32_t width = 0, height = 0;
+    std::size_t stride = 0;  // bytes per stored row
+    const std::uint8_t* bits = nullptr;
+
+    // Row y of the picture, y = 0 being the top row (the last one stored).
+    const std::uint32_t* row(std::int32_t y) const {
+        return reinterpret_cast<const std::uint32_t*>(bits + static_cast<std::size_t>(height - 1 - y) * stride);
+    }
+};
+
+// Copies every pixel of `picture` into `dest` (a memory context holding a
+// 32-bit bitmap of the same size), with `palette` (may be 0) realised in the
+// source context so that palette pictures arrive as colours.  False when the
+// copy could not be made.
+bool copy_as_colour(HDC dest, HBITMAP picture, HPALETTE palette, std::int32_t w, std::int32_t h) {
+    const HDC src = CreateCompatibleDC(0);
+    if (src == 0) return false;
+    const HGDIOBJ old_bitmap = SelectObject(src, picture);
+    const HPALETTE old_palette = palette != 0 ? SelectPalette(src, palette, TRUE_) : 0;
+    RealizePalette(src);
+    const bool copied = BitBlt(dest, 0, 0, w, h, src, 0, 0, SRCCOPY) != 0;
+    if (old_palette != 0) SelectPalette(src, old_palette, FALSE_);
+    SelectObject(src, old_bitmap);
+    DeleteDC(src);
+    return copied;
+}
+
+// Reads `picture` into `out` as 32-bit colour pixels.  False when something
+// could not be made or copied; `out` then holds whatever was made, for
+// release_picture.
+bool read_picture(HBITMAP picture, HPALETTE palette, Pixels32& out) {
+    out.dc = CreateCompatibleDC(0);
+    if (out.dc == 0) return false;
+    BITMAP bm{};
+    GetObjectA(picture, sizeof bm, &bm);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = bm.bmWidth;
+    info.bmiHeader.biHeight = bm.bmHeight;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    out.bitmap = CreateDIBSection(out.dc, &info, DIB_RGB_COLORS, &bits, 0, 0);
+    if (out.bitmap == 0) return false;
+    out.old_bitmap = SelectObject(out.dc, out.bitmap);
+    if (!copy_as_colour(out.dc, picture, palette, bm.bmWidth, bm.bmHeight)) return false;
+
+    BITMAP bm32{};
+    GetObjectA(out.bitmap, sizeof bm32, &bm32);
+    out.width = bm.bmWidth;
+    out.height = bm.bmHeight;
+    out.stride = (static_cast<std::size_t>(bm32.bmWidthBytes) + 3) / 4 * 4;
+    out.bits = static_cast<const std::uint8_t*>(bm32.bmBits);
+    return true;
+}
+
+void release_picture(Pixels32& p) {
+    if (p.bitmap != 0) {
+        SelectObject(p.dc, p.old_bitmap);
+        DeleteObject(p.bitmap);
+    }
+    if (p.dc != 0) DeleteDC(p.dc);
+    p = Pixels32{};
+}
+
+// The rectangles of a region being built, one per opaque run: held in
+// movable global memory laid out as RGNDATA (growing by ALLOC_UNIT
+// rectangles) and handed to the window system in batches of at most
+// FLUSH_AT, each batch merged into the result.
+class RegionBuilder {
+public:
+    // Gets the buffer; false when it cannot be had.
+    bool open() {
+        header_.dwSize = HEADER_BYTES;
+        header_.iType = RDH_RECTANGLES;
+        header_.nCount = 0;
+        header_.nRgnSize = 0;
+        header_.rcBound = EMPTY;
+        memory_ = GlobalAlloc(GMEM_MOVEABLE, buffer_bytes());
+        data_ = memory_ != 0 ? static_cast<std::uint8_t*>(GlobalLock(memory_)) : nullptr;
+        return data_ != nullptr;
+    }
+
+    // Appends the band of row y covering columns [x0, x1); a full batch
+    // goes to the result.  False when the buffer cannot grow or the batch
+    // cannot be built.
+    bool add_run(std::int32_t x0, std::int32_t x1, std::int32_t y) {
+        if (static_cast<std::int32_t>(header_.nCount) >= capacity_ && !grow()) return false;
+        const RECT rc{x0, y, x1, y + 1};
+        std::memcpy(data_ + HEADER_BYTES + sizeof(RECT) * header_.nCount, &rc, sizeof rc);
+        RECT& bound = header_.rcBound;
+        bound.left = std::min(bound.left, x0);
+        bound.top = std::min(bound.top, y);
+        bound.right = std::max(bound.right, x1);
+        bound.bottom = std::max(bound.bottom, y + 1);
+        ++header_.nCount;
+        return header_.nCount != FLUSH_AT || flush();
+    }
+
+    // Hands the rectangles held to the window system and merges them into
+    // the result; false when a region cannot be built.
+    bool flush() {
+        std::memcpy(data_, &header_, sizeof header_);
+        const HRGN batch = ExtCreateRegion(nullptr, buffer_bytes(), reinterpret_cast<const RGNDATA*>(data_));
+        if (batch == 0) return false;
+        if (result_ == 0) {
+            result_ = batch;
+        } else {
+            const std::int32_t kind = CombineRgn(result_, result_, batch, RGN_OR);
+            DeleteObject(batch);
+            if (kind == ERROR_) return false;
+        }
+        header_.nCount = 0;
+        header_.rcBound = EMPTY;
+        return true;
+    }
+
+    void free_buffer() {
+        if (memory_ != 0) GlobalFree(memory_);
+        memory_ = 0;
+        data_ = nullptr;
+    }
+
+    // The region built so far (0 before the first batch); the caller owns it.
+    HRGN result() const { return result_; }
+
+private:
+    static constexpr RECT EMPTY{0x7FFFFFFF, 0x7FFFFFFF, 0, 0};
+
+    DWORD buffer_bytes() const { return HEADER_BYTES + sizeof(RECT) * static_cast<DWORD>(capacity_); }
+
+    // Makes room for ALLOC_UNIT more rectangles.
+    bool grow() {
+        GlobalUnlock(memory_);
+        capacity_ += ALLOC_UNIT;
+        data_ = nullptr;
+        if (GlobalReAlloc(memory_, buffer_bytes(), GMEM_MOVEABLE) != 0)
+            data_ = static_cast<std::uint8_t*>(GlobalLock(memory_));
+        return data_ != nullptr;
+    }
+
+    RGNDATAHEADER header_{};
+    std::int32_t capacity_ = ALLOC_UNIT;  // rectangles the buffer holds
+    HGLOBAL memory_ = 0;
+    std::uint8_t* data_ = nullptr;
+    HRGN result_ = 0;
+};
+
+// Adds the opaque runs of a picture row (`width` pixels, row y) to `rects`;
+// false when they cannot be added.
+bool scan_row(const std::uint32_t* row, std::int32_t width, std::int32_t y, const TransparentRange& clear,
+              RegionBuilder& rects) {
+    std::int32_t x = 0;
+    while (x < width) {
+        const std::int32_t x0 = x;
+        while (x < width && !clear.contains(row[x])) ++x;
+        if (x > x0 && !rects.add_run(x0, x, y)) return false;
+        ++x;  // step over the transparent pixel that ended the run
+    }
+    return true;
+}
+
 }  // namespace
 
 HBITMAP LOADBMPFROMFILE(const std::string& FILENAME, HPALETTE& PAL) {
@@ -65,146 +252,25 @@ HBITMAP LOADBMPFROMFILE(const std::string& FILENAME, HPALETTE& PAL) {
 }
 
 HRGN BITMAPTOREGION(const std::string& BMPNAME, COLORREF TRANSCOLOR, std::uint8_t TOLERANCE) {
-    HRGN RSLT = 0;
     HPALETTE PAL = 0;
     const HBITMAP INBMP = LOADBMPFROMFILE(BMPNAME, PAL);
     if (INBMP == 0) return 0;
 
-    HBITMAP HBM32 = 0;
-    HGDIOBJ HOLDBMP = 0;
-    HGLOBAL HDATA = 0;
-    bool FAILED = false;
-    const HDC MEMDC = CreateCompatibleDC(0);
-    if (MEMDC != 0) {
-        BITMAP BM{};
-        GetObjectA(INBMP, sizeof BM, &BM);
-        BITMAPINFO RGB32BITSBITMAPINFO{};
-        RGB32BITSBITMAPINFO.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        RGB32BITSBITMAPINFO.bmiHeader.biWidth = BM.bmWidth;
-        RGB32BITSBITMAPINFO.bmiHeader.biHeight = BM.bmHeight;
-        RGB32BITSBITMAPINFO.bmiHeader.biPlanes = 1;
-        RGB32BITSBITMAPINFO.bmiHeader.biBitCount = 32;
-        RGB32BITSBITMAPINFO.bmiHeader.biCompression = BI_RGB;
-        void* PBITS32 = nullptr;
-        HBM32 = CreateDIBSection(MEMDC, &RGB32BITSBITMAPINFO, DIB_RGB_COLORS, &PBITS32, 0, 0);
-        if (HBM32 != 0) {
-            HOLDBMP = SelectObject(MEMDC, HBM32);
-            // Every pixel format arrives in the 32-bit bitmap as colour.
-            const HDC TEMPDC = CreateCompatibleDC(0);
-            if (TEMPDC == 0) {
-                FAILED = true;
-            } else {
-                const HGDIOBJ OLDBMP = SelectObject(TEMPDC, INBMP);
-                const HPALETTE OLDPAL = PAL != 0 ? SelectPalette(TEMPDC, PAL, TRUE_) : 0;
-                RealizePalette(TEMPDC);
-                if (BitBlt(MEMDC, 0, 0, BM.bmWidth, BM.bmHeight, TEMPDC, 0, 0, SRCCOPY) == 0)
-                    FAILED = true;
-                if (OLDPAL != 0) SelectPalette(TEMPDC, OLDPAL, FALSE_);
-                SelectObject(TEMPDC, OLDBMP);
-                DeleteDC(TEMPDC);
-            }
-
-            BITMAP BM32{};
-            GetObjectA(HBM32, sizeof BM32, &BM32);
-            std::int32_t STRIDE = BM32.bmWidthBytes;
-            while (STRIDE % 4 != 0) ++STRIDE;
-
-            std::int32_t MAXRECTS = ALLOC_UNIT;
-            HDATA = FAILED ? 0 : GlobalAlloc(GMEM_MOVEABLE, HEADER_BYTES + sizeof(RECT) * MAXRECTS);
-            auto* PDATA = HDATA != 0 ? static_cast<std::uint8_t*>(GlobalLock(HDATA)) : nullptr;
-            if (PDATA == nullptr) FAILED = true;
-
-            RGNDATAHEADER HDR{};
-            HDR.dwSize = HEADER_BYTES;
-            HDR.iType = RDH_RECTANGLES;
-            HDR.nCount = 0;
-            HDR.nRgnSize = 0;
-            const RECT EMPTY{0x7FFFFFFF, 0x7FFFFFFF, 0, 0};
-            HDR.rcBound = EMPTY;
-
-            const std::uint32_t LR = channel(TRANSCOLOR, 0), LG = channel(TRANSCOLOR, 8),
-                                LB = channel(TRANSCOLOR, 16);
-            const std::uint32_t HR = std::min<std::uint32_t>(LR + TOLERANCE, 255),
-                                HG = std::min<std::uint32_t>(LG + TOLERANCE, 255),
-                                HB = std::min<std::uint32_t>(LB + TOLERANCE, 255);
-
-            // Hands the rectangles held to the window system and merges them
-            // into the result; false when a region cannot be built.
-            auto FLUSH = [&]() -> bool {
-                std::memcpy(PDATA, &HDR, sizeof HDR);
-                const HRGN H = ExtCreateRegion(
-                    nullptr, HEADER_BYTES + sizeof(RECT) * static_cast<DWORD>(MAXRECTS),
-                    reinterpret_cast<const RGNDATA*>(PDATA));
-                if (H == 0) return false;
-                if (RSLT == 0) {
-                    RSLT = H;
-                } else {
-                    const std::int32_t KIND = CombineRgn(RSLT, RSLT, H, RGN_OR);
-                    DeleteObject(H);
-                    if (KIND == ERROR_) return false;
-                }
-                HDR.nCount = 0;
-                HDR.rcBound = EMPTY;
-                return true;
-            };
-
-            const std::int32_t W = BM.bmWidth, HEIGHT_ = BM.bmHeight;
-            // Rows are stored bottom-up: the picture's top row is the last one.
-            const auto* BITS = static_cast<const std::uint8_t*>(BM32.bmBits);
-            for (std::int32_t Y = 0; !FAILED && Y < HEIGHT_; ++Y) {
-                const auto* ROW = reinterpret_cast<const std::uint32_t*>(
-                    BITS + static_cast<std::size_t>(HEIGHT_ - 1 - Y) * static_cast<std::size_t>(STRIDE));
-                std::int32_t X = 0;
-                while (X < W) {
-                    const std::int32_t X0 = X;
-                    while (X < W) {
-                        const std::uint32_t PX = ROW[X];
-                        const std::uint32_t R = (PX >> 16) & 0xFF, G = (PX >> 8) & 0xFF, B = PX & 0xFF;
-                        if (R >= LR && R <= HR && G >= LG && G <= HG && B >= LB && B <= HB) break;
-                        ++X;
-                    }
-                    if (X > X0) {
-                        if (static_cast<std::int32_t>(HDR.nCount) >= MAXRECTS) {
-                            GlobalUnlock(HDATA);
-                            MAXRECTS += ALLOC_UNIT;
-                            PDATA = nullptr;
-                            if (GlobalReAlloc(HDATA, HEADER_BYTES + sizeof(RECT) * MAXRECTS, GMEM_MOVEABLE) != 0)
-                                PDATA = static_cast<std::uint8_t*>(GlobalLock(HDATA));
-                            if (PDATA == nullptr) {
-                                FAILED = true;
-                                break;
-                            }
-                        }
-                        const RECT RC{X0, Y, X, Y + 1};
-                        std::memcpy(PDATA + HEADER_BYTES + sizeof(RECT) * HDR.nCount, &RC, sizeof RC);
-                        if (X0 < HDR.rcBound.left) HDR.rcBound.left = X0;
-                        if (Y < HDR.rcBound.top) HDR.rcBound.top = Y;
-                        if (X > HDR.rcBound.right) HDR.rcBound.right = X;
-                        if (Y + 1 > HDR.rcBound.bottom) HDR.rcBound.bottom = Y + 1;
-                        ++HDR.nCount;
-                        if (HDR.nCount == FLUSH_AT && !FLUSH()) {
-                            FAILED = true;
-                            break;
-                        }
-                    }
-                    ++X;  // step over the transparent pixel that ended the run
-                }
-            }
-            if (!FAILED && !FLUSH()) FAILED = true;
-        }
-    }
-    if (MEMDC == 0 || HBM32 == 0) FAILED = true;
+    Pixels32 PICTURE;
+    RegionBuilder RECTS;
+    const TransparentRange CLEAR(TRANSCOLOR, TOLERANCE);
+    bool OK = read_picture(INBMP, PAL, PICTURE) && RECTS.open();
+    for (std::int32_t Y = 0; OK && Y < PICTURE.height; ++Y)
+        OK = scan_row(PICTURE.row(Y), PICTURE.width, Y, CLEAR, RECTS);
+    OK = OK && RECTS.flush();
 
     // Clean-up, in this order, skipping what does not exist.
-    if (HDATA != 0) GlobalFree(HDATA);
-    if (HBM32 != 0) {
-        SelectObject(MEMDC, HOLDBMP);
-        DeleteObject(HBM32);
-    }
-    if (MEMDC != 0) DeleteDC(MEMDC);
+    RECTS.free_buffer();
+    release_picture(PICTURE);
     DeleteObject(PAL);
     DeleteObject(INBMP);
-    if (FAILED && RSLT != 0) {
+    HRGN RSLT = RECTS.result();
+    if (!OK && RSLT != 0) {
         DeleteObject(RSLT);
         RSLT = 0;
     }

@@ -16,25 +16,20 @@
 // - GLROTATEVERTEX3F leaves the table's offset and angles of slots whose
 //   rotation flag is clear exactly as they are; it never writes VERT.
 //
-// How the table is kept (and the contract that comes with it):
-// GLSETMAXVERTEX3F behaves as a copy of the whole record: after it returns,
-// every field of GLBASEVERTEX3F reads as the installed record did at that
-// moment.  To keep that cheap, the six per-slot arrays of a TGLVERTEX3F are
-// TGLVECTORARRAY objects whose element access is checked and stamped: every
-// non-const access (element access, data(), begin()/end(), assignment,
-// copying) takes a fresh value of one process-wide, monotonic change stamp,
-// and non-const access to the library's own table also notes which slots may
-// have been written.  An installation from the same record, unchanged since it
-// was last installed (or from a never-changed, all-zero record after another
-// one), then only restores the noted slots; anything else is a full copy.
-// Reading through a non-const record counts as a non-const access: harmless,
-// it only makes the next installation copy more (read through std::as_const
-// or a const reference to avoid that).  Outside the contract (the library
-// cannot see them):
+// Installing a record (GLSETMAXVERTEX3F) behaves as a copy of the whole
+// record: afterwards every field of GLBASEVERTEX3F reads as the record did.
+// A record, the library's table included, counts as changed by any non-const
+// access to one of its six arrays (element access, data(), begin(), end(),
+// assignment, copy construction), whether it writes or only reads; reading
+// through a const record changes nothing.  An installation of the record
+// installed last, unchanged since (or of another record never changed since
+// its construction, when that one was too), costs only the table slots
+// written since; any other copies the whole record.  Outside the contract (the
+// library cannot see them):
 // - writes to a record's raw memory (memcpy over it, writes through a pointer
 //   cast from its address);
-// - writes through a reference or pointer obtained from a non-const access
-//   and kept across a call to GLSETMAXVERTEX3F (take a new reference instead).
+// - writes through a reference or pointer obtained from a non-const access and
+//   kept across a call to GLSETMAXVERTEX3F (take a new one after the call).
 #pragma once
 
 #include <cstdint>
@@ -88,23 +83,13 @@ void FINDNORMAL(double V1X, double V1Y, double V1Z, double V2X, double V2Y, doub
 // ---------------------------------------------------------------- recorded-vertex table
 inline constexpr std::int32_t MAXVERTEX3F = 10000;  // slots per table, numbered from 1
 
-namespace detail {
-// The process-wide change stamp; 0 is never handed out.
-inline std::uint64_t change_stamp = 0;
-class TableAccess;
-}  // namespace detail
-
-class TGLVECTORARRAY;
-namespace detail {
-// Notes a possible write to slot I (or to every slot) of one of the library
-// table's arrays.
-void note_table_write(const TGLVECTORARRAY* arr, long long I);
-void note_table_bulk(const TGLVECTORARRAY* arr);
-}  // namespace detail
+namespace geometry {
+struct Access;  // the library's own access to an array (internal)
+}  // namespace geometry
 
 // 10000 TGLVECTOR indexed 1..10000, every index checked (range check stop).
-// A default-constructed array is all zero.  See the header comment for the
-// change stamp every non-const access takes.
+// A default-constructed array is all zero.  Non-const access counts as a
+// change (see the header comment).
 class TGLVECTORARRAY {
 public:
     static constexpr long long low = 1;
@@ -117,7 +102,7 @@ public:
     template <class I>
     TGLVECTOR& operator[](I i) {
         rt::check_range(i, low, high);
-        touch(static_cast<long long>(i));
+        changed(static_cast<long long>(i));
         return elems_[static_cast<long long>(i) - 1];
     }
     template <class I>
@@ -125,33 +110,20 @@ public:
         rt::check_range(i, low, high);
         return elems_[static_cast<long long>(i) - 1];
     }
-    TGLVECTOR* data() { touch_all(); return elems_; }
+    TGLVECTOR* data() { changed(0); return elems_; }
     const TGLVECTOR* data() const { return elems_; }
-    TGLVECTOR* begin() { touch_all(); return elems_; }
-    TGLVECTOR* end() { touch_all(); return elems_ + high; }
+    TGLVECTOR* begin() { changed(0); return elems_; }
+    TGLVECTOR* end() { changed(0); return elems_ + high; }
     const TGLVECTOR* begin() const { return elems_; }
     const TGLVECTOR* end() const { return elems_ + high; }
     static constexpr std::size_t size() { return static_cast<std::size_t>(high); }
 
-    // The change stamp: 0 while the array has never been changed since it was
-    // default-constructed (so it is all zero), otherwise the stamp of its last
-    // non-const access.
-    std::uint64_t stamp() const { return stamp_; }
-
 private:
-    friend class detail::TableAccess;
-    inline bool in_table() const;
-    void touch(long long i) {
-        stamp_ = ++detail::change_stamp;
-        if (in_table()) detail::note_table_write(this, i);
-    }
-    void touch_all() {
-        stamp_ = ++detail::change_stamp;
-        if (in_table()) detail::note_table_bulk(this);
-    }
+    friend struct geometry::Access;
+    void changed(long long slot);  // slot 0: any slot
 
     TGLVECTOR elems_[MAXVERTEX3F];
-    std::uint64_t stamp_;
+    std::uint64_t stamp_;  // 0 while never changed since default construction
 };
 
 // The recorded-vertex table type.
@@ -170,12 +142,6 @@ struct TGLVERTEX3F {
 // The library's one vertex table (all zero at start).
 extern TGLVERTEX3F GLBASEVERTEX3F;
 
-// True for the six arrays of GLBASEVERTEX3F, whose writes are noted.
-inline bool TGLVECTORARRAY::in_table() const {
-    const auto self = reinterpret_cast<std::uintptr_t>(this);
-    const auto base = reinterpret_cast<std::uintptr_t>(&GLBASEVERTEX3F);
-    return self - base < sizeof(TGLVERTEX3F);
-}
 // Vertex editing switch (false at start).
 extern bool GLVERT3FENABLEEDIT;
 // When true, GLBEGIN, GLVERTEX3F and GLEND send nothing to OpenGL.

@@ -1,8 +1,8 @@
 // Kalvox TGA reader and TGA textures: LOADTGA with its uncompressed and
 // run-length pixel readers (one message box per failed call), and the TGA
 // texture slots.
-// Depends on: platform (MessageBoxA, image memory), runtime (checked arrays and arithmetic,
-// files), OpenGL, GLU, KvxTextures (filter settings).
+// Depends on: platform (MessageBoxA), runtime (checked arrays and arithmetic, files, image
+// memory), OpenGL, GLU, KvxTextures (filter settings).
 #include <GL/gl.h>
 #include <GL/glu.h>
 
@@ -11,7 +11,6 @@
 #include <limits>
 
 #include "Kalvox/KvxTextures.h"
-#include "platform/gdi/bitmap.h"
 #include "platform/win.h"
 
 namespace kvx {
@@ -134,7 +133,7 @@ bool LOADUNCOMPRESSEDTGA(TGATEXTURE& TEXTURE, const char* FILENAME) {
         message("Could not read image data");
         return false;
     }
-    TEXTURE.IMAGEDATA = plat::image_alloc(TGA.IMAGESIZE);
+    TEXTURE.IMAGEDATA = rt::image_alloc(TGA.IMAGESIZE);
     if (TEXTURE.IMAGEDATA == nullptr) {
         message("Could not allocate memory for image");
         return false;
@@ -152,7 +151,7 @@ bool LOADUNCOMPRESSEDTGA(TGATEXTURE& TEXTURE, const char* FILENAME) {
 bool LOADCOMPRESSEDTGA(TGATEXTURE& TEXTURE, const char* FILENAME) {
     (void)FILENAME;
     if (!read_info(TEXTURE)) return false;
-    TEXTURE.IMAGEDATA = plat::image_alloc(TGA.IMAGESIZE);
+    TEXTURE.IMAGEDATA = rt::image_alloc(TGA.IMAGESIZE);
     if (TEXTURE.IMAGEDATA == nullptr) {
         message("Could not allocate memory for image");
         return false;

@@ -43,9 +43,15 @@ std::string KVXVERSION = "1.0";
 
 namespace {
 
-constexpr DWORD WINDOWED_STYLE = 0x96CA0000;    // pop-up, visible, clip, caption, system menu, minimise box
-constexpr DWORD FULLSCREEN_STYLE = 0x96880000;  // pop-up, visible, clip, thin border, system menu
+constexpr DWORD WINDOWED_STYLE = WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION |
+                                 WS_SYSMENU | WS_MINIMIZEBOX;
+constexpr DWORD FULLSCREEN_STYLE = WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_BORDER |
+                                   WS_SYSMENU;
 constexpr DWORD FIXED_PFD_FLAGS = 0x1067;       // double buffer, stereo, window, OpenGL, generic (accelerated)
+// The size the image-button class record declares: that of the record on the
+// 32-bit platform the library was written for (this build's record is larger;
+// the layer does not read the field).
+constexpr UINT BUTTON_CLASS_RECORD_SIZE = 48;
 
 // The stock cursor of each cursor kind (0 for the file cursor, kind 7).
 constexpr std::uintptr_t STOCK_CURSOR[17] = {
@@ -106,7 +112,7 @@ bool WINDOWREGISTER() {
     // The image-button class, once per run; its outcome never changes the
     // result.
     if (GetClassInfoExA(0, SZHOVERCLASS, &WINDOWCLASSEX) == 0) {
-        WINDOWCLASSEX.cbSize = 48;
+        WINDOWCLASSEX.cbSize = BUTTON_CLASS_RECORD_SIZE;
         WINDOWCLASSEX.style = 0;
         WINDOWCLASSEX.lpfnWndProc = HOVERBUTTONHANDLER;
         WINDOWCLASSEX.cbClsExtra = 0;

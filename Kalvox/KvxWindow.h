@@ -150,8 +150,8 @@ plat::HWND CREATESTATUSBAR(plat::HWND PARENT);
 // Exposed for tests; applications do not call these.
 namespace detail {
 // The window procedure of the class "GLWindow".
-plat::LRESULT GLWNDPROC(plat::HWND WINDOW, plat::UINT AMESSAGE, plat::WPARAM WPARAM,
-                        plat::LPARAM LPARAM);
+plat::LRESULT GLWNDPROC(plat::HWND WINDOW, plat::UINT AMESSAGE, plat::WPARAM wParam,
+                        plat::LPARAM lParam);
 bool WINDOWREGISTER();
 plat::HWND WINDOWCREATE(const char* PCAPPLICATIONNAME);
 bool WINDOWINIT(plat::HWND HPARENT);

@@ -84,7 +84,7 @@ void mouse_move(std::int32_t x, std::int32_t y) {
 
 namespace detail {
 
-LRESULT GLWNDPROC(HWND WINDOW, UINT AMESSAGE, WPARAM WPARAM, LPARAM LPARAM) {
+LRESULT GLWNDPROC(HWND WINDOW, UINT AMESSAGE, WPARAM wParam, LPARAM lParam) {
     switch (AMESSAGE) {
         case WM_CREATE:
             ACTIVE = true;
@@ -104,31 +104,31 @@ LRESULT GLWNDPROC(HWND WINDOW, UINT AMESSAGE, WPARAM WPARAM, LPARAM LPARAM) {
             if (SHOWMENUBAR && CREATEMOUSEMENU != nullptr) CREATEMOUSEMENU();
             break;
         case WM_KEYDOWN:
-            if (WPARAM == VK_ESCAPE) {
+            if (wParam == VK_ESCAPE) {
                 // Runs the destroy handling only; the window stays until
                 // DELETEOGLWINDOW.
                 SendMessageA(HWINDOW, WM_DESTROY, 0, 0);
                 return 0;
             }
-            SETKEY[WPARAM] = KEY_TRUE;
+            SETKEY[wParam] = KEY_TRUE;
             break;
         case WM_KEYUP:
-            SETKEY[WPARAM] = 0;
+            SETKEY[wParam] = 0;
             MOUSEFREE = false;
             break;
         case WM_COMMAND:
             if (SHOWMENUBAR && GETINPUTCOMMAND != nullptr)
-                GETINPUTCOMMAND(WINDOW, AMESSAGE, WPARAM, LPARAM);
+                GETINPUTCOMMAND(WINDOW, AMESSAGE, wParam, lParam);
             return 0;
         case WM_MOUSEMOVE:
-            mouse_move(GET_X_LPARAM(LPARAM), GET_Y_LPARAM(LPARAM));
+            mouse_move(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
             break;
         case WM_LBUTTONDOWN:
             ReleaseCapture();
             SetCapture(HWINDOW);
             LEFTMOUSEDOWN = LEFTMOUSEDOWN2 = true;
-            XCOORD = SETMX = GET_X_LPARAM(LPARAM);
-            YCOORD = SETMY = GET_Y_LPARAM(LPARAM);
+            XCOORD = SETMX = GET_X_LPARAM(lParam);
+            YCOORD = SETMY = GET_Y_LPARAM(lParam);
             break;
         case WM_LBUTTONUP:
             ReleaseCapture();
@@ -139,7 +139,7 @@ LRESULT GLWNDPROC(HWND WINDOW, UINT AMESSAGE, WPARAM WPARAM, LPARAM LPARAM) {
             ReleaseCapture();
             SetCapture(HWINDOW);
             RIGHTMOUSEDOWN = RIGHTMOUSEDOWN2 = true;
-            ZCOORD = GET_Y_LPARAM(LPARAM);
+            ZCOORD = GET_Y_LPARAM(lParam);
             break;
         case WM_RBUTTONUP:
             ReleaseCapture();
@@ -150,8 +150,8 @@ LRESULT GLWNDPROC(HWND WINDOW, UINT AMESSAGE, WPARAM WPARAM, LPARAM LPARAM) {
             // commands and the timer included, takes default processing.
             break;
     }
-    if (WPARAM == 0) UpdateWindow(HSTATUS);
-    return DefWindowProcA(WINDOW, AMESSAGE, WPARAM, LPARAM);
+    if (wParam == 0) UpdateWindow(HSTATUS);
+    return DefWindowProcA(WINDOW, AMESSAGE, wParam, lParam);
 }
 
 }  // namespace detail

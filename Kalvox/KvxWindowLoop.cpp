@@ -11,6 +11,10 @@ namespace kvx {
 
 using namespace plat;
 
+namespace {
+constexpr std::int32_t STATUSBAR_ID = 30482;  // the status bar's control identifier
+}  // namespace
+
 std::int32_t FPSCOUNT = 0;
 std::int32_t ELAPSEDTIME = 0;
 
@@ -54,7 +58,7 @@ HWND CREATESTATUSBAR(HWND PARENT) {
     static constexpr char TEXT[] = "Percorso file";
     std::memset(FILENAME.data(), 0, FILENAME.size());
     std::memcpy(FILENAME.data(), TEXT, sizeof TEXT - 1);
-    AWND = CreateStatusWindowA(0x50000000, FILENAME.data(), PARENT, 30482);
+    AWND = CreateStatusWindowA(WS_CHILD | WS_VISIBLE, FILENAME.data(), PARENT, STATUSBAR_ID);
     if (AWND != 0) {
         // A part count outside 0..20 is a programming error.
         rt::check_range(MAXSTATUSITEM, 0, 20);

@@ -9,6 +9,14 @@
 // fast), then the peak memory of one decode, measured in a child process,
 // against the output size.
 //
+// Before anything is timed, every case's output from both sides is compared
+// byte for byte; the program stops with exit code 1 at the first difference.
+// The two sides give the rows in opposite orders (ours as stored, bottom row
+// first, as OpenGL takes them; stb_image top row first), so row y of ours is
+// compared with row height-1-y of stb_image's.  For a 32-bit BMP whose alpha
+// bytes are all zero stb_image gives alpha 255 instead; ours keeps the
+// stored bytes.
+//
 //   bench_decode [runs]    (default 5 runs per side and case)
 #include <sys/wait.h>
 #include <unistd.h>
@@ -114,13 +122,36 @@ std::vector<Case> write_files(const std::string& dir) {
     return cases;
 }
 
+// A decoded picture: `channels` bytes per pixel, rows packed.
+struct Image {
+    int width = 0, height = 0, channels = 0;
+    std::vector<std::uint8_t> bytes;
+};
+
+// Keeps a copy of a decoder's output when `keep` is given.
+void keep_copy(Image* keep, int w, int h, int n, const std::uint8_t* rows, std::size_t stride) {
+    if (keep == nullptr) return;
+    keep->width = w;
+    keep->height = h;
+    keep->channels = n;
+    keep->bytes.clear();
+    const std::size_t row = static_cast<std::size_t>(w) * static_cast<std::size_t>(n);
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* r = rows + static_cast<std::size_t>(y) * stride;
+        keep->bytes.insert(keep->bytes.end(), r, r + row);
+    }
+}
+
 // One decode by ours; returns a checksum of a few output bytes.
-unsigned ours(const Case& c) {
+unsigned ours(const Case& c, Image* keep = nullptr) {
     unsigned sum = 0;
     if (c.kind == Kind::Tga) {
         kvx::TGATEXTURE t{};
         if (!kvx::LOADTGA(t, c.path.c_str())) std::abort();
         sum = t.IMAGEDATA[0] + t.IMAGEDATA[1];
+        const int n = static_cast<int>(t.BPP / 8);
+        keep_copy(keep, static_cast<int>(t.WIDTH), static_cast<int>(t.HEIGHT), n, t.IMAGEDATA,
+                  static_cast<std::size_t>(t.WIDTH) * static_cast<std::size_t>(n));
         std::free(t.IMAGEDATA);
         return sum;
     }
@@ -137,17 +168,52 @@ unsigned ours(const Case& c) {
         }
     }
     sum = static_cast<std::uint8_t*>(bm.bmBits)[0];
+    keep_copy(keep, bm.bmWidth, bm.bmHeight, bm.bmBitsPixel / 8, static_cast<const std::uint8_t*>(bm.bmBits),
+              static_cast<std::size_t>(bm.bmWidthBytes));
     plat::DeleteObject(h);
     return sum;
 }
 
-unsigned stb(const Case& c) {
+unsigned stb(const Case& c, Image* keep = nullptr) {
     int w = 0, h = 0, n = 0;
     stbi_uc* p = stbi_load(c.path.c_str(), &w, &h, &n, c.bytes_per_pixel);
     if (p == nullptr) std::abort();
     const unsigned sum = p[0] + p[1];
+    keep_copy(keep, w, h, c.bytes_per_pixel, p, static_cast<std::size_t>(w) * static_cast<std::size_t>(c.bytes_per_pixel));
     stbi_image_free(p);
     return sum;
+}
+
+// Whether ours decodes `c` to the bytes stb_image gives (see the top of the
+// file for the row order and the alpha of 32-bit BMP files); prints the
+// first difference.
+bool same_output(const Case& c) {
+    Image a, b;
+    ours(c, &a);
+    stb(c, &b);
+    if (a.width != b.width || a.height != b.height || a.channels != b.channels) {
+        std::printf("%s: ours %dx%d with %d channels, stb_image %dx%d with %d\n", c.name.c_str(), a.width,
+                    a.height, a.channels, b.width, b.height, b.channels);
+        return false;
+    }
+    const std::size_t row = static_cast<std::size_t>(a.width) * static_cast<std::size_t>(a.channels);
+    if (c.kind == Kind::Bmp && a.channels == 4) {
+        bool all_zero = true;
+        for (std::size_t i = 3; i < a.bytes.size() && all_zero; i += 4) all_zero = a.bytes[i] == 0;
+        if (all_zero)
+            for (std::size_t i = 3; i < a.bytes.size(); i += 4) a.bytes[i] = 255;
+    }
+    for (int y = 0; y < a.height; ++y) {
+        const std::uint8_t* ra = a.bytes.data() + static_cast<std::size_t>(y) * row;
+        const std::uint8_t* rb = b.bytes.data() + static_cast<std::size_t>(a.height - 1 - y) * row;
+        if (std::memcmp(ra, rb, row) != 0) {
+            std::size_t x = 0;
+            while (ra[x] == rb[x]) ++x;
+            std::printf("%s: stored row %d, byte %zu: ours %u, stb_image %u\n", c.name.c_str(), y, x, ra[x], rb[x]);
+            return false;
+        }
+    }
+    return true;
 }
 
 // CPU time of the process (user and system, page faults and read copies
@@ -222,6 +288,29 @@ int main(int argc, char** argv) {
     const std::string dir = fixtures::make_temp_dir("bench-decode");
     std::printf("writing 12 files of %d x %d in %s ...\n", SIZE, SIZE, dir.c_str());
     const std::vector<Case> cases = write_files(dir);
+
+    std::printf("comparing each case's output with stb_image's ...\n");
+    bool all_same = true;
+    for (const Case& c : cases) all_same = same_output(c) && all_same;
+    // Not timed: a 32-bit BMP whose alpha bytes are all zero.
+    {
+        fixtures::Bmp b;
+        b.width = 64;
+        b.height = 48;
+        b.bits = 32;
+        for (int i = 0; i < b.width * b.height; ++i)
+            b.rows.insert(b.rows.end(), {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i * 3),
+                                         static_cast<std::uint8_t>(i * 7), 0});
+        const Case zero{"BMP 32 zero alpha", dir + "/zero_alpha32.bmp", Kind::Bmp, 4};
+        fixtures::write_file(zero.path, fixtures::bmp_file(b));
+        all_same = same_output(zero) && all_same;
+    }
+    if (!all_same) {
+        std::printf("FAILED: the outputs differ; nothing timed\n");
+        fixtures::remove_tree(dir);
+        return 1;
+    }
+    std::printf("all %zu cases (and a 32-bit BMP with zero alpha) give stb_image's bytes\n", cases.size());
 
     unsigned sink = 0;
     std::printf("\n%-20s %9s %9s %7s %10s %10s %7s   %12s %12s %12s  %s\n", "case (4096x4096)", "ours cpu",

@@ -9,21 +9,20 @@
 //   bench_meadow_frames [frames per run (default 120)] [runs of each (default 10)]
 //
 // Depends on: the meadow scene, Kalvox (window, render state), platform,
-// gltrace (capture), the data files, an X display.
+// gltrace (capture), the data files, an X display, the timing helpers
+// (bench/timing.h).
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "Kalvox/KvxRender.h"
 #include "Kalvox/KvxWindow.h"
+#include "bench/timing.h"
 #include "demo/scene.h"
 #include "platform/win.h"
 #include "tests/support/gltrace.h"
@@ -150,27 +149,20 @@ void replayed_frame() { replay(*g_steps); }
 double run_fps(void (*frame)(), int frames) {
     pump();
     glFinish();
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < frames; ++i) {
-        frame();
-        plat::SwapBuffers(kvx::DCWINDOW);
-    }
-    glFinish();
-    const auto t1 = std::chrono::steady_clock::now();
-    return frames / std::chrono::duration<double>(t1 - t0).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+    return frames / bench::seconds_of([&] {
+               for (int i = 0; i < frames; ++i) {
+                   frame();
+                   plat::SwapBuffers(kvx::DCWINDOW);
+               }
+               glFinish();
+           });
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int frames = argc > 1 ? std::atoi(argv[1]) : 120;
-    const int runs = argc > 2 ? std::atoi(argv[2]) : 10;
+    const int frames = bench::count_argument(argc, argv, 1, 120);
+    const int runs = bench::count_argument(argc, argv, 2, 10);
     if (chdir(MEADOW_DATA_DIR) != 0) {
         std::perror(MEADOW_DATA_DIR);
         return 1;
@@ -201,12 +193,9 @@ int main(int argc, char** argv) {
     if (!compile(gltrace::calls(), steps)) return 1;
     g_steps = &steps;
 
-    std::vector<double> lib, rep;
-    for (int r = 0; r < runs; ++r) {
-        lib.push_back(run_fps(library_frame, frames));
-        rep.push_back(run_fps(replayed_frame, frames));
-    }
-    const double l = median(lib), p = median(rep);
+    const auto [l, p] =
+        bench::interleaved_medians(runs, [&] { return run_fps(library_frame, frames); },
+                                   [&] { return run_fps(replayed_frame, frames); });
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
     std::printf("calls per frame: %zu\n", steps.size());

@@ -6,8 +6,15 @@
 //   load+scan  LoadImageA of the same file (the same decoder) and a scan of
 //              its 32-bit pixels counting the opaque runs with the same test;
 //   scan       the scan alone, on pixels already in memory.
-// A checkerboard twice as tall shows whether the cost grows linearly.  The
-// ratios (real and CPU time) are printed after the benchmarks.
+// A checkerboard twice as tall shows whether the cost grows linearly.
+//
+// Before anything is timed, the region of each picture is built once and
+// compared with the one a plain model of the picture gives (one rectangle
+// per opaque run, rows with the same runs merged into one band): the same
+// rectangle count and the same rectangles, or the program stops with exit
+// code 1.  Every benchmark runs several times (5 unless
+// --benchmark_repetitions says otherwise); the ratios (real and CPU time)
+// printed after the benchmarks are between the medians of those runs.
 //
 // The allocator: measured with glibc's defaults, as a program gets them.
 // BITMAPTOREGION makes two 4 MB pixel blocks (the decoded file and the 32-bit
@@ -19,11 +26,13 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Kalvox/KvxButtons.h"
@@ -93,6 +102,65 @@ Files& files() {
     return f;
 }
 
+// The region a picture should give, normalised: the opaque runs of each row
+// (top row first), a row with the same runs as the row above extending that
+// row's band.
+std::vector<RECT> model_region(const Picture& p) {
+    std::vector<RECT> out;
+    std::vector<std::pair<int, int>> above, runs;
+    std::size_t band = 0;  // where the band of the row above starts in `out`
+    for (int y = 0; y < p.h; ++y) {
+        const std::uint32_t* row = p.px.data() + static_cast<std::size_t>(p.h - 1 - y) * p.w;
+        runs.clear();
+        for (int x = 0; x < p.w;) {
+            if (row[x] == kMagenta) {
+                ++x;
+                continue;
+            }
+            const int x0 = x;
+            while (x < p.w && row[x] != kMagenta) ++x;
+            runs.emplace_back(x0, x);
+        }
+        if (y > 0 && !runs.empty() && runs == above) {
+            for (std::size_t i = band; i < out.size(); ++i) out[i].bottom = y + 1;
+        } else {
+            band = out.size();
+            for (const auto& [x0, x1] : runs) out.push_back(RECT{x0, y, x1, y + 1});
+        }
+        above = runs;
+    }
+    return out;
+}
+
+// The rectangles of a region.
+std::vector<RECT> region_rects(HRGN h) {
+    const DWORD need = GetRegionData(h, 0, nullptr);
+    std::vector<std::uint8_t> buf(need);
+    if (need < sizeof(RGNDATAHEADER) || GetRegionData(h, need, reinterpret_cast<RGNDATA*>(buf.data())) == 0) return {};
+    RGNDATAHEADER hd;
+    std::memcpy(&hd, buf.data(), sizeof hd);
+    std::vector<RECT> r(hd.nCount);
+    if (hd.nCount > 0) std::memcpy(r.data(), buf.data() + sizeof hd, sizeof(RECT) * hd.nCount);
+    return r;
+}
+
+// Builds each picture's region once and compares it with the model.
+bool regions_are_right() {
+    bool ok = true;
+    for (const auto& [name, pic] : files().pictures) {
+        const std::vector<RECT> want = model_region(pic);
+        const HRGN h = kvx::BITMAPTOREGION(files().path(name), 0xFF00FF, 1);
+        const std::vector<RECT> got = h != 0 ? region_rects(h) : std::vector<RECT>{};
+        DeleteObject(h);
+        const bool same = h != 0 && got.size() == want.size() &&
+                          std::memcmp(got.data(), want.data(), sizeof(RECT) * got.size()) == 0;
+        std::printf("%-12s %8zu rectangles, %8zu expected: %s\n", name.c_str(), got.size(), want.size(),
+                    same ? "same region" : h == 0 ? "NO REGION" : "DIFFERENT");
+        ok = ok && same;
+    }
+    return ok;
+}
+
 // The same transparency test as the region builder, counting runs.
 std::int64_t count_runs(const std::uint8_t* bits, int w, int h, int stride) {
     const std::uint32_t LR = 255, HR = 255, LG = 0, HG = 1, LB = 255, HB = 255;
@@ -145,17 +213,30 @@ void BM_Scan(benchmark::State& st, const char* name) {
     st.counters["runs"] = static_cast<double>(runs);
 }
 
-// Keeps each benchmark's real time per iteration for the ratio table.
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Keeps the real and CPU time per iteration of every repetition of each
+// benchmark for the ratio table.
 class Recorder : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> ns, cpu;
+    std::map<std::string, std::vector<double>> ns, cpu;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration) {
-                ns[r.benchmark_name()] = r.GetAdjustedRealTime();
-                cpu[r.benchmark_name()] = r.GetAdjustedCPUTime();
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
+                ns[r.run_name.function_name].push_back(r.GetAdjustedRealTime());
+                cpu[r.run_name.function_name].push_back(r.GetAdjustedCPUTime());
             }
         ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> medians(const std::map<std::string, std::vector<double>>& m) const {
+        std::map<std::string, double> out;
+        for (const auto& [name, v] : m) out[name] = median(v);
+        return out;
     }
 };
 
@@ -169,28 +250,42 @@ int main(int argc, char** argv) {
         mallopt(M_MMAP_THRESHOLD, 64 << 20);
         mallopt(M_TRIM_THRESHOLD, 256 << 20);
     }
+    if (!regions_are_right()) {
+        std::printf("FAILED: a region differs from its picture; nothing timed\n");
+        return 1;
+    }
     for (const char* name : {"disc", "checker", "checker2048"}) {
         benchmark::RegisterBenchmark((std::string("region/") + name).c_str(), BM_Region, name)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((std::string("load+scan/") + name).c_str(), BM_LoadScan, name)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((std::string("scan/") + name).c_str(), BM_Scan, name)->Unit(benchmark::kMillisecond);
     }
-    benchmark::Initialize(&argc, argv);
+    // Five repetitions unless the command line asks for another number.
+    std::vector<char*> args(argv, argv + argc);
+    std::string reps = "--benchmark_repetitions=5";
+    if (std::none_of(args.begin(), args.end(), [](const char* a) {
+            return std::strncmp(a, "--benchmark_repetitions", 23) == 0;
+        }))
+        args.insert(args.begin() + 1, reps.data());
+    int nargs = static_cast<int>(args.size());
+    benchmark::Initialize(&nargs, args.data());
     Recorder rec;
     benchmark::RunSpecifiedBenchmarks(&rec);
     benchmark::Shutdown();
-    std::printf("\nratios (%s allocator thresholds)          real time        cpu time\n",
+    std::map<std::string, double> ns = rec.medians(rec.ns), cpu = rec.medians(rec.cpu);
+    std::size_t runs = 0;
+    for (const auto& [name, v] : rec.ns) runs = std::max(runs, v.size());
+    std::printf("\nratios of medians over %zu runs (%s allocator thresholds)   real time        cpu time\n", runs,
                 fixed ? "fixed" : "default");
     for (const char* name : {"disc", "checker", "checker2048"}) {
         const std::string n = name;
-        for (auto* m : {&rec.ns, &rec.cpu})
+        for (auto* m : {&ns, &cpu})
             if ((*m)["region/" + n] <= 0 || (*m)["load+scan/" + n] <= 0 || (*m)["scan/" + n] <= 0) return 0;
         std::printf("  %-12s region / load+scan        %6.2f          %6.2f\n", name,
-                    rec.ns["region/" + n] / rec.ns["load+scan/" + n], rec.cpu["region/" + n] / rec.cpu["load+scan/" + n]);
+                    ns["region/" + n] / ns["load+scan/" + n], cpu["region/" + n] / cpu["load+scan/" + n]);
         std::printf("  %-12s region / scan             %6.2f          %6.2f\n", name,
-                    rec.ns["region/" + n] / rec.ns["scan/" + n], rec.cpu["region/" + n] / rec.cpu["scan/" + n]);
+                    ns["region/" + n] / ns["scan/" + n], cpu["region/" + n] / cpu["scan/" + n]);
     }
     std::printf("  checkerboard 1024x2048 / 1024x1024  %6.2f          %6.2f   (2 when linear)\n",
-                rec.ns["region/checker2048"] / rec.ns["region/checker"],
-                rec.cpu["region/checker2048"] / rec.cpu["region/checker"]);
+                ns["region/checker2048"] / ns["region/checker"], cpu["region/checker2048"] / cpu["region/checker"]);
     return 0;
 }

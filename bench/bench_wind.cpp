@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <new>
+#include <utility>
 
 #include "KVX_Tutorial/KvxTutorial.h"
 #include "Kalvox/KvxGeometry.h"
@@ -98,7 +99,15 @@ void setup() {
     RMODEL.remove = true;
 }
 
-// Both sides must agree before their speed means anything.
+// Both sides must agree before their speed means anything: after a few
+// frames, every per-slot table, the counters and every flag of the ten
+// selections are compared bit for bit.
+bool same_bytes(const void* a, const void* b, std::size_t n, const char* what) {
+    if (std::memcmp(a, b, n) == 0) return true;
+    std::fprintf(stderr, "bench_wind: the library and the plain model disagree in %s\n", what);
+    return false;
+}
+
 void check_agreement() {
     static bool done = false;
     if (done) return;
@@ -109,14 +118,31 @@ void check_agreement() {
         frame<ref_tuft>(0.05f * static_cast<float>(f));
     }
     const TGLVERTEX3F& t = GLBASEVERTEX3F;
-    const bool same = std::memcmp(t.GLVERT3F.data(), RMODEL.table.vert, sizeof RMODEL.table.vert) == 0 &&
-                      std::memcmp(t.GLVERT3FTMPROTATE.data(), RMODEL.table.rotate,
-                                  sizeof RMODEL.table.rotate) == 0 &&
-                      std::memcmp(T0[4].GLVERT3FFINDV3FFORROTATE.data(), R0[4].rotate, sizeof R0[4].rotate) == 0;
-    if (!same) {
-        std::fprintf(stderr, "bench_wind: the library and the plain model disagree\n");
-        std::exit(1);
+    const refgeom::Table& r = RMODEL.table;
+    static_assert(sizeof(TGLVECTOR) == sizeof(refgeom::Vec));
+    const std::size_t table_bytes = sizeof(TGLVECTOR) * MAXVERTEX3F;
+    bool same = same_bytes(t.GLVERT3F.data(), r.vert, table_bytes, "GLVERT3F") &&
+                same_bytes(t.GLVERT3FTMP.data(), r.tmp, table_bytes, "GLVERT3FTMP") &&
+                same_bytes(t.GLVERT3FTMPROTATE.data(), r.rotate, table_bytes, "GLVERT3FTMPROTATE") &&
+                same_bytes(t.GLVERT3FTMPPOSROT.data(), r.posrot, table_bytes, "GLVERT3FTMPPOSROT") &&
+                same_bytes(t.GLVERT3FTMPSCALE.data(), r.scale, table_bytes, "GLVERT3FTMPSCALE") &&
+                same_bytes(t.GLVERT3FOFFSET.data(), r.offset, table_bytes, "GLVERT3FOFFSET");
+    const std::int32_t counters[3] = {t.GLVERT3FCOUNT, t.GLVERT3FMAX, t.GLVERT3FSETNUM};
+    const std::int32_t ref_counters[3] = {r.count, r.max, r.setnum};
+    same = same && same_bytes(counters, ref_counters, sizeof counters, "the counters");
+    const std::size_t flag_bytes = sizeof(bool) * MAXVERTEX3F;
+    for (int I = 0; I <= 4 && same; ++I) {
+        for (const auto& [lib, ref] : {std::pair{&T0[I], &R0[I]}, std::pair{&T1[I], &R1[I]}}) {
+            same = same &&
+                   same_bytes(lib->GLVERT3FFINDV3FFORTRANSLATE.data(), ref->translate, flag_bytes,
+                              "a selection's translation flags") &&
+                   same_bytes(lib->GLVERT3FFINDV3FFORROTATE.data(), ref->rotate, flag_bytes,
+                              "a selection's rotation flags") &&
+                   same_bytes(lib->GLVERT3FFINDV3FFORSCALE.data(), ref->scale, flag_bytes,
+                              "a selection's scale flags");
+        }
     }
+    if (!same) std::exit(1);
 }
 
 template <void (*TUFT)(const RowAngles&)>

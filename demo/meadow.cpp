@@ -3,7 +3,9 @@
 // until the window is closed or Escape is pressed, then tears the window down.
 // KVX_MEADOW_FRAMES=N in the environment (N > 0) makes the program press
 // Escape itself after N frames, for runs that need a fixed frame count (the
-// leak check).
+// leak check).  The start-up benchmark builds this file a second time with
+// KVX_MEADOW_STARTUP_BENCH defined: that build answers its question No through
+// the message-box seam, so that only the program's own work is timed.
 // Depends on: Kalvox (window, frame loop, render state), the scene
 // (demo/scene.h: OPENGL_CREATELIST, OPENGL_DRAW), OpenGL.
 #include <GL/gl.h>
@@ -13,6 +15,9 @@
 #include "Kalvox/KvxRender.h"
 #include "Kalvox/KvxWindow.h"
 #include "demo/scene.h"
+#if KVX_MEADOW_STARTUP_BENCH
+#include "platform/seams.h"
+#endif
 
 using namespace kvx;
 using meadow::OPENGL_CREATELIST;
@@ -38,6 +43,9 @@ long frames_from_environment() {
 }  // namespace
 
 int main() {
+#if KVX_MEADOW_STARTUP_BENCH
+    plat::seams::answer_message_boxes(plat::IDNO);
+#endif
     // 1. The full-screen question: No gives a window, anything else (Yes, or
     //    a box that could not be shown) full screen.
     FULLSCREEN = plat::MessageBoxA(0, "Settare lo schermo intero?  ", "Video!",

@@ -7,7 +7,6 @@
 #include <GL/gl.h>
 
 #include <cmath>
-#include <utility>
 
 #include "KVX_Tutorial/KvxTutorial.h"
 #include "Kalvox/KvxRender.h"
@@ -95,8 +94,8 @@ void FOGLIE(const kvx::TGLVERTEX3F& V, float X, float Y, float Z, float SIZE, fl
     for (std::int32_t B = 0; B <= 4; ++B) {
         const float RX = static_cast<float>(c * 10.0L * B);
         const float RZ = static_cast<float>(s * 5.0L * B);
-        kvx::GLROTATEVERTEX3F(V, std::as_const(T0)[B], 0, 0, 0, RX, 0, RZ, MAXVERT);
-        kvx::GLROTATEVERTEX3F(V, std::as_const(T1)[B], 0, 0, 0, RX, 0, RZ, MAXVERT);
+        kvx::GLROTATEVERTEX3F(V, T0[B], 0, 0, 0, RX, 0, RZ, MAXVERT);
+        kvx::GLROTATEVERTEX3F(V, T1[B], 0, 0, 0, RX, 0, RZ, MAXVERT);
     }
 
     kvx::TWOSIDEON();
@@ -127,7 +126,9 @@ void OPENGL_MOUSE2D() {}
 
 void OPENGL_KEYBOARD() {}
 
-void OPENGL_DRAW() {
+void OPENGL_DRAW() { DRAW_FRAME(TuftWork{}); }
+
+void DRAW_FRAME(const TuftWork& WORK) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glLoadIdentity();
     OPENGL_DRAW2D();
@@ -155,7 +156,9 @@ void OPENGL_DRAW() {
         for (L = 0;; ++L) {
             kvx::BILLBOARDBEGIN(POS[I][L].X, POS[I][L].Y, POS[I][L].Z);
             const float phase = static_cast<float>(static_cast<long double>(I + 1) * TIME);
-            FOGLIE(std::as_const(VERT)[0], 0, 0, 0, 4, ROT[I][L], phase);
+            if (WORK.BEFORE) WORK.BEFORE();
+            FOGLIE(VERT[0], 0, 0, 0, 4, ROT[I][L], phase);
+            if (WORK.AFTER) WORK.AFTER();
             kvx::BILLBOARDEND();
             if (L == 5) break;
         }

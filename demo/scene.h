@@ -66,8 +66,18 @@ void OPENGL_KEYBOARD();  // nothing
 
 // The frame callback: clears, projection, camera, mouse view, light, ground,
 // wind clock, then the 36 billboarded tufts with vertex editing and the
-// sprite alpha test on.
+// sprite alpha test on.  DRAW_FRAME with no work added.
 void OPENGL_DRAW();
+
+// Work a frame may add around every tuft, inside the tuft's billboard: BEFORE
+// just ahead of its FOGLIE, AFTER just behind it (either may be null).  The
+// demo adds none; a benchmark adds what a plainer vertex table would cost.
+struct TuftWork {
+    void (*BEFORE)() = nullptr;
+    void (*AFTER)() = nullptr;
+};
+// The frame OPENGL_DRAW draws, with WORK added around every tuft.
+void DRAW_FRAME(const TuftWork& WORK);
 
 // ---------------------------------------------------------------- seam
 namespace detail {

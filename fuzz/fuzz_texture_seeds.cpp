@@ -9,20 +9,9 @@
 using fixtures::Bmp;
 using fixtures::Bytes;
 using fixtures::Tga;
+using fixtures::patterned_bmp;
 
 namespace {
-Bmp bmp(std::int32_t w, std::int32_t h, std::uint16_t bits) {
-    Bmp s;
-    s.width = w;
-    s.height = h;
-    s.bits = bits;
-    s.rows.resize(fixtures::row_bytes(w, bits) * static_cast<std::size_t>(h));
-    for (std::size_t i = 0; i < s.rows.size(); ++i) s.rows[i] = static_cast<std::uint8_t>(i * 31 + 3);
-    if (bits <= 8)
-        for (int i = 0; i < (1 << bits); ++i)
-            s.palette.push_back({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i ^ 0x5A), 7, 0});
-    return s;
-}
 Tga tga(std::uint8_t type, std::uint16_t w, std::uint16_t h, std::uint8_t bpp) {
     Bytes px(static_cast<std::size_t>(w) * h * (bpp / 8));
     for (std::size_t i = 0; i < px.size(); ++i) px[i] = static_cast<std::uint8_t>((i / 7) * 3);
@@ -47,30 +36,30 @@ int main(int argc, char** argv) {
         ++n;
     };
     for (std::uint16_t bits : {1, 4, 8, 16, 24, 32}) {
-        put("bmp", "d" + std::to_string(bits) + ".bmp", fixtures::bmp_file(bmp(5, 3, bits)));
-        Bmp td = bmp(3, 2, bits);
+        put("bmp", "d" + std::to_string(bits) + ".bmp", fixtures::bmp_file(patterned_bmp(5, 3, bits)));
+        Bmp td = patterned_bmp(3, 2, bits);
         td.top_down = true;
         put("bmp", "td" + std::to_string(bits) + ".bmp", fixtures::bmp_file(td));
     }
     for (std::uint32_t hs : {12u, 52u, 56u, 108u, 124u}) {
-        Bmp s = bmp(4, 2, hs == 12 ? 8 : 24);
+        Bmp s = patterned_bmp(4, 2, hs == 12 ? 8 : 24);
         s.header_size = hs;
         put("bmp", "h" + std::to_string(hs) + ".bmp", fixtures::bmp_file(s));
     }
-    Bmp bf = bmp(3, 3, 16);
+    Bmp bf = patterned_bmp(3, 3, 16);
     bf.compression = 3;
     bf.masks = {0xF800, 0x7E0, 0x1F, 0};
     put("bmp", "bitfields16.bmp", fixtures::bmp_file(bf));
-    Bmp bf32 = bmp(2, 2, 32);
+    Bmp bf32 = patterned_bmp(2, 2, 32);
     bf32.compression = 3;
     bf32.header_size = 56;
     bf32.masks = {0xFF, 0xFF00, 0xFF0000, 0xFF000000};
     put("bmp", "bitfields32.bmp", fixtures::bmp_file(bf32));
-    Bmp few = bmp(4, 2, 8);
+    Bmp few = patterned_bmp(4, 2, 8);
     few.palette.resize(5);
     few.clr_used = 5;
     put("bmp", "clrused.bmp", fixtures::bmp_file(few));
-    Bmp rle = bmp(4, 2, 8);
+    Bmp rle = patterned_bmp(4, 2, 8);
     rle.compression = 1;
     put("bmp", "rle8.bmp", fixtures::bmp_file(rle));
 

@@ -6,8 +6,10 @@
 // Backends: "null" (no display: no native windows, message boxes answer 0,
 // input only from what tests inject), "egl" (the null backend plus OpenGL
 // contexts from EGL's surfaceless platform, for headless GL), "x11" (Xlib +
-// GLX + Xft + Xcursor + XShape).  The first use picks one: the KVX_BACKEND
-// environment variable if set, else "x11" when DISPLAY is set, else "null".
+// GLX + Xft + Xcursor + XShape), "wayland" (xdg-shell + EGL + xkbcommon).
+// The first use picks one: the KVX_BACKEND environment variable if set, else
+// "x11" when DISPLAY is set, else "wayland" when WAYLAND_DISPLAY names a
+// compositor that answers, else "null".
 // Internal header: include it only from platform/ and tests.
 #pragma once
 
@@ -46,6 +48,11 @@ struct NativeWindowSpec {
     HCURSOR cursor = 0;          // the class cursor (0: inherit)
     HICON icon = 0;              // the class icon (0: none)
     bool visible = false;
+    // The full-screen form: the core decides it (a top-level window with a
+    // thin border and no caption that covers the whole screen); the backend
+    // shows it as its window system shows full-screen windows and keeps the
+    // window manager from fixing its size.  The display mode never changes.
+    bool full_screen = false;
 };
 
 class Backend {
@@ -89,6 +96,10 @@ public:
                            std::int32_t h, const std::uint32_t* pixels,
                            std::int32_t stride_pixels) = 0;
     virtual void flush() = 0;
+    // The desktop's scale, as a resolution (96 is 100 %): the status bar and
+    // the message boxes are drawn at it; native windows keep the sizes in
+    // pixels that the program asks for.
+    virtual std::int32_t ui_dpi() { return 96; }
 
     // --- cursors and icons: native objects made from stock ids or ARGB images
     // (alpha in bits 24-31); 0 when not possible.
@@ -118,8 +129,16 @@ public:
     virtual std::int32_t message_box(const char* text, const char* caption, UINT style) = 0;
 
     // --- OpenGL
-    // Index (1-based) of the closest format, 0 if none.
-    virtual std::int32_t choose_pixel_format(const PIXELFORMATDESCRIPTOR& want) = 0;
+    // The backend only lists its pixel formats, numbered 1..pixel_format_count();
+    // the core chooses among them (choose_pixel_format below).
+    virtual std::int32_t pixel_format_count() = 0;
+    // A format in the descriptor's terms: flags (double buffer, stereo, draw
+    // to window, OpenGL support), pixel type, colour bits (red + green +
+    // blue), alpha, accumulation (all four channels), depth, stencil and
+    // auxiliary buffers.  A format the window system marks as slow (a caveat,
+    // such as an accumulation buffer done in software) is reported as a
+    // generic format that is not accelerated (PFD_GENERIC_FORMAT without
+    // PFD_GENERIC_ACCELERATED).  False for a number outside 1..count.
     virtual bool describe_pixel_format(std::int32_t format, PIXELFORMATDESCRIPTOR& out) = 0;
     // Gives hwnd's client area the format (a window's format is set once).
     virtual bool set_pixel_format(HWND hwnd, std::int32_t format) = 0;
@@ -141,6 +160,19 @@ bool select_backend(const char* name);
 std::unique_ptr<Backend> make_null_backend();
 std::unique_ptr<Backend> make_egl_backend();   // nullptr when EGL cannot start
 std::unique_ptr<Backend> make_x11_backend();   // nullptr when no display opens
+std::unique_ptr<Backend> make_wayland_backend();  // nullptr when no compositor answers
+
+// The closest of the backend's pixel formats to a request (1-based), 0 if
+// none will do.  A format must have the request's pixel type, double
+// buffering when asked, and drawing to a window and OpenGL support when
+// asked.  Among those, each buffer size is weighed against the request (a
+// size that meets it beats any smaller one; above, the nearest wins; below,
+// the largest; a missing buffer is worse than any smaller one): colour and
+// depth count most, then alpha and stencil, then accumulation.  Auxiliary
+// buffers, stereo as asked, single buffering when double buffering is not
+// asked, and a format that is not slow (generic, unaccelerated) are
+// preferences only.  Ties go to the lower number.
+std::int32_t choose_pixel_format(Backend& backend, const PIXELFORMATDESCRIPTOR& want);
 
 // Called by a backend while a modal loop (message box) runs: dispatches the
 // messages pending for the program's windows, leaving a quit message queued.

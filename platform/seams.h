@@ -2,7 +2,9 @@
 //  - a settable tick source for GetTickCount,
 //  - a message-box answerer that records texts, captions and styles,
 //  - injection of input messages as though they came from the OS,
-//  - counts of live objects per kind.
+//  - forced failures of single operations,
+//  - counts of live objects per kind,
+//  - a reset of the whole layer to its start state.
 #pragma once
 
 #include <cstdint>
@@ -60,5 +62,20 @@ struct LiveCounts {
                  contexts = 0, cursors = 0;
 };
 LiveCounts live_counts();
+
+// --- reset: returns the layer to its start state, for tests that share one
+// process.  Every GL context is deleted (none is current), every window and
+// its native window destroyed, every class unregistered, every GDI object,
+// device context, global block, file cursor and stock object dropped; the
+// queue, timers, capture (the pointer grab is released), key state and
+// message pointers are emptied; the tick source, message-box answerer,
+// recorded boxes, armed failures and the null backend's values go back to
+// their defaults; the backend is dropped, so the next use chooses one as at
+// start (tests then call select_backend).  Afterwards live_counts() is all
+// zero.  No window procedure runs and no message is sent: nothing of the
+// program's is called.  Handles keep counting (a handle from before the
+// reset never names anything made after it), and GetModuleInstance() keeps
+// its value.  Not to be called from a window procedure.
+void reset_window_system();
 
 }  // namespace plat::seams

@@ -208,7 +208,14 @@ constexpr WPARAM MK_LBUTTON = 0x0001, MK_RBUTTON = 0x0002, MK_SHIFT = 0x0004,
 constexpr UINT PM_NOREMOVE = 0, PM_REMOVE = 1;
 
 // Message boxes
-constexpr UINT MB_OK = 0x0, MB_YESNO = 0x4, MB_ICONQUESTION = 0x20, MB_ICONERROR = 0x10;
+constexpr UINT MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_YESNOCANCEL = 0x3, MB_YESNO = 0x4;
+// The icon shown left of the text (none when the style has no icon bits).
+constexpr UINT MB_ICONHAND = 0x10, MB_ICONERROR = 0x10, MB_ICONSTOP = 0x10,
+               MB_ICONQUESTION = 0x20, MB_ICONEXCLAMATION = 0x30, MB_ICONWARNING = 0x30,
+               MB_ICONASTERISK = 0x40, MB_ICONINFORMATION = 0x40, MB_ICONMASK = 0xF0;
+// The kind of box (which buttons) and the default button within a style.
+constexpr UINT MB_TYPEMASK = 0xF, MB_DEFBUTTON1 = 0x0, MB_DEFBUTTON2 = 0x100,
+               MB_DEFBUTTON3 = 0x200, MB_DEFMASK = 0xF00;
 constexpr std::int32_t IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7;
 
 // Window styles
@@ -220,7 +227,8 @@ constexpr DWORD WS_OVERLAPPED = 0x00000000, WS_POPUP = 0x80000000, WS_CHILD = 0x
                 WS_MINIMIZEBOX = 0x00020000, WS_MAXIMIZEBOX = 0x00010000;
 constexpr UINT CS_VREDRAW = 0x0001, CS_HREDRAW = 0x0002;
 constexpr std::int32_t CW_USEDEFAULT = static_cast<std::int32_t>(0x80000000u);
-constexpr std::int32_t SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOW = 5;
+constexpr std::int32_t SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOWNOACTIVATE = 4, SW_SHOW = 5,
+                       SW_SHOWMINNOACTIVE = 7, SW_SHOWNA = 8;
 constexpr std::int32_t SM_CXSCREEN = 0, SM_CYSCREEN = 1;
 constexpr std::int32_t COLOR_BTNFACE = 15;
 constexpr std::int32_t NULL_BRUSH = 5, HOLLOW_BRUSH = 5;

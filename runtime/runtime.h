@@ -1,6 +1,6 @@
 // Run-time support for Kalvox: the run-time error stops, checked fixed-bound
-// arrays, checked integer arithmetic, the file helpers and the clock-seeded
-// random source.  Depends on libc only.
+// arrays, checked integer arithmetic, the file helpers, memory for large
+// images and the clock-seeded random source.  Depends on libc only.
 //
 // A run-time error is a programming error (an index outside an array's bounds,
 // an integer overflow, an I/O error the operating system reports): it prints
@@ -138,6 +138,14 @@ public:
 private:
     int fd_ = -1;
 };
+
+// ---------------------------------------------------------------- memory
+// Zero-filled memory for a large image (decoded textures, and the new blocks
+// of the window-system layer's bitmap pixel cache), released with std::free;
+// null when it cannot be had.  Zero pages are only made when first touched,
+// and blocks of several MiB are marked for transparent huge pages, which
+// makes touching them many times cheaper.
+std::uint8_t* image_alloc(std::size_t bytes);
 
 // ---------------------------------------------------------------- random
 // Seeds the process-wide random source from the clock (a different sequence

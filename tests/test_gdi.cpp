@@ -1,6 +1,6 @@
 // Drawing surfaces of the window-system layer: palettes, memory device
-// contexts and bitmap selection, DIB sections and the reuse of their pixel
-// memory, and BitBlt's conversion of every source depth and row order to the
+// contexts and bitmap selection, DIB sections and their pixel memory, and
+// BitBlt's conversion of every source depth and row order to the
 // destination's format.
 #include <gtest/gtest.h>
 
@@ -214,89 +214,81 @@ TEST(DibSection, DescribesItselfAndRefusesBadDescriptions) {
 }
 
 // ------------------------------------------------------------------ pixel memory
+// The layer may hand a deleted bitmap's pixel memory to the next bitmap (how
+// much that saves is bench_region's business); whatever it does, a new
+// bitmap's pixels start at zero and belong to it alone.
 
 namespace {
 
-constexpr std::int32_t kSide = 512;  // 512 x 512 at 32 bits: a 1 MiB block
-constexpr std::size_t kMiB = std::size_t{1} << 20;
-
-bool all_zero(const void* p, std::size_t n) {
+bool all_equal(const void* p, std::size_t n, std::uint8_t v) {
     const auto* b = static_cast<const std::uint8_t*>(p);
-    return std::all_of(b, b + n, [](std::uint8_t v) { return v == 0; });
+    return std::all_of(b, b + n, [v](std::uint8_t x) { return x == v; });
+}
+
+// A 32-bit DIB section filled with `fill`; sets `px` and `bytes`.
+HBITMAP filled(std::int32_t w, std::int32_t h, std::uint8_t fill, void*& px, std::size_t& bytes) {
+    const HBITMAP b = dib(w, h, 32, &px);
+    if (b == 0) return 0;
+    const BITMAP d = describe(b);
+    bytes = static_cast<std::size_t>(d.bmWidthBytes) * static_cast<std::size_t>(d.bmHeight);
+    std::memset(px, fill, bytes);
+    return b;
 }
 
 }  // namespace
 
-TEST(PixelMemory, LargeBlocksAreReusedZeroed) {
+TEST(PixelMemory, NewBitmapsStartZeroedAndOwnTheirPixels) {
     Counts before;
-    // Requests near the cached size take the block (zeroed as far as they
-    // use it); much smaller or larger ones get memory of their own.
     struct Case {
         const char* what;
-        std::int32_t height;
-        bool reused;
+        std::int32_t w, h;
     };
-    const Case cases[] = {{"same size", kSide, true},
-                          {"a little smaller", kSide - 64, true},
-                          {"far smaller", kSide / 2, false},
-                          {"larger", kSide + 1, false}};
+    const Case cases[] = {{"1 MiB", 512, 512},         {"a little under 1 MiB", 512, 448},
+                          {"half of 1 MiB", 512, 256}, {"just over 1 MiB", 512, 513},
+                          {"small", 64, 64},           {"over 16 MiB", 2048, 2049}};
     for (const Case& c : cases) {
-        pixel_cache_release();
-        void* first = nullptr;
-        const HBITMAP a = dib(kSide, kSide, 32, &first);
-        ASSERT_NE(a, 0u);
-        std::memset(first, 0xA5, kMiB);
-        ASSERT_TRUE(DeleteObject(a));
-        ASSERT_EQ(pixel_cache_use().blocks, 1u);
-        ASSERT_EQ(pixel_cache_use().bytes, kMiB);
-
+        SCOPED_TRACE(c.what);
+        // A bitmap of the size under test stays alive throughout; others of
+        // that size and of 1 MiB are written and deleted before each new one.
+        void* live_px = nullptr;
+        std::size_t live_bytes = 0;
+        const HBITMAP live = filled(c.w, c.h, 0x3C, live_px, live_bytes);
+        ASSERT_NE(live, 0u);
         void* px = nullptr;
-        const HBITMAP h = dib(kSide, c.height, 32, &px);
-        ASSERT_NE(h, 0u) << c.what;
-        const BITMAP b = describe(h);
-        const std::size_t used = static_cast<std::size_t>(b.bmWidthBytes) * static_cast<std::size_t>(b.bmHeight);
-        EXPECT_EQ(b.bmHeight, c.height) << c.what;
-        EXPECT_EQ(px == first, c.reused) << c.what;
-        EXPECT_EQ(pixel_cache_use().blocks, c.reused ? 0u : 1u) << c.what;
-        EXPECT_TRUE(all_zero(px, used)) << c.what;
-        std::memset(px, 0x5A, used);
-        ASSERT_TRUE(DeleteObject(h));
-        // A reused block goes back whole, at its own size.
-        if (c.reused) {
-            EXPECT_EQ(pixel_cache_use().blocks, 1u) << c.what;
-            EXPECT_EQ(pixel_cache_use().bytes, kMiB) << c.what;
+        std::size_t bytes = 0;
+        ASSERT_TRUE(DeleteObject(filled(512, 512, 0xA5, px, bytes)));
+        for (int round = 0; round < 2; ++round) {
+            const HBITMAP h = dib(c.w, c.h, 32, &px);
+            ASSERT_NE(h, 0u);
+            const BITMAP d = describe(h);
+            EXPECT_EQ(d.bmWidth, c.w);
+            EXPECT_EQ(d.bmHeight, c.h);
+            EXPECT_EQ(d.bmBits, px);
+            bytes = static_cast<std::size_t>(d.bmWidthBytes) * static_cast<std::size_t>(d.bmHeight);
+            EXPECT_TRUE(all_equal(px, bytes, 0)) << "round " << round;
+            std::memset(px, 0x5A, bytes);  // the whole of it is the bitmap's own
+            EXPECT_TRUE(all_equal(live_px, live_bytes, 0x3C)) << "round " << round;
+            ASSERT_TRUE(DeleteObject(h));
         }
+        ASSERT_TRUE(DeleteObject(live));
     }
-    pixel_cache_release();
-    EXPECT_EQ(pixel_cache_use().blocks, 0u);
-    EXPECT_EQ(pixel_cache_use().bytes, 0u);
     before.expect_same();
 }
 
-TEST(PixelMemory, TheCacheStaysBounded) {
-    pixel_cache_release();
+// Memory kept back from deleted bitmaps for later ones stays within the
+// stated bound however many large bitmaps come and go.
+TEST(PixelMemory, MemoryKeptFromDeletedBitmapsIsBounded) {
     Counts before;
     std::vector<HBITMAP> many;
-    for (std::size_t i = 0; i < kPixelCacheBlocks + 2; ++i) {
+    for (std::int32_t i = 0; i < 24; ++i) {
         void* px = nullptr;
-        many.push_back(dib(kSide, kSide, 32, &px));
+        std::size_t bytes = 0;
+        many.push_back(filled(512 + 96 * i, 512 + 64 * i, 0x77, px, bytes));  // 1 to ~14 MiB
         ASSERT_NE(many.back(), 0u);
     }
-    for (HBITMAP h : many) DeleteObject(h);
-    EXPECT_EQ(pixel_cache_use().blocks, kPixelCacheBlocks);
-    EXPECT_EQ(pixel_cache_use().bytes, kPixelCacheBlocks * kMiB);
-    pixel_cache_release();
-
-    // Small bitmaps and ones above the largest cached block never enter it.
-    void* px = nullptr;
-    const HBITMAP small = dib(64, 64, 32, &px);
-    const HBITMAP huge = dib(2048, 2049, 32, &px);  // just over 16 MiB
-    ASSERT_NE(small, 0u);
-    ASSERT_NE(huge, 0u);
-    ASSERT_GT(static_cast<std::size_t>(describe(huge).bmWidthBytes) * 2049, kPixelCacheMaxBlock);
-    DeleteObject(small);
-    DeleteObject(huge);
-    EXPECT_EQ(pixel_cache_use().blocks, 0u);
+    for (HBITMAP h : many) ASSERT_TRUE(DeleteObject(h));
+    EXPECT_LE(pixel_cache_use().blocks, kPixelCacheBlocks);
+    EXPECT_LE(pixel_cache_use().bytes, kPixelCacheMaxBytes);
     before.expect_same();
 }
 

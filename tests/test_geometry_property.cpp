@@ -454,10 +454,10 @@ bool same_tables(const refgeom::Table& r) {
 }
 }  // namespace
 
-// Rotation scans read their flags sixty-four and sixteen at a time: for counts
-// at and around those groups and at the end of the selection, with flags set
-// just inside and just outside the count, exactly the flagged slots up to the
-// count change.
+// Rotation scans read their flags in groups (of eight and of sixty-four): for
+// counts at and around group sizes and at the end of the selection, with flags
+// set just inside and just outside the count, exactly the flagged slots up to
+// the count change.
 TEST(VertexTableModel, RotateScansAtGroupEdgesAndTheEnd) {
     auto model = std::make_unique<refgeom::Model>();
     auto blank = std::make_unique<TGLVERTEX3F>();

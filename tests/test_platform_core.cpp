@@ -1,7 +1,8 @@
 // Tests of the window-system layer's portable core on the null backend:
 // the message queue's order and synthesis rules, sent messages, window
 // creation and destruction, classes, properties, timers, capture, message
-// boxes, the status control, the WGL operations, and the EGL backend.
+// boxes, the status control, the WGL operations, the EGL backend, and the
+// reset of the whole layer.
 // This file replaces operator new/delete with malloc/free to count
 // allocations; GCC cannot see that the pair matches once inlined.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -19,6 +20,7 @@
 
 #include "platform/backend.h"
 #include "platform/core/objects.h"
+#include "platform/gdi/bitmap.h"
 #include "platform/seams.h"
 #include "platform/win.h"
 
@@ -76,20 +78,23 @@ std::vector<UINT> logged(UINT msg) {
     return v;
 }
 
+ATOM register_test_class() {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = test_proc;
+    wc.hInstance = GetModuleInstance();
+    wc.lpszClassName = "TestWnd";
+    return RegisterClassA(&wc);
+}
+
 constexpr DWORD kPopup = WS_POPUP | WS_VISIBLE;
 constexpr DWORD kCaptioned = 0x96CA0000;  // pop-up, visible, caption, system menu...
 
 class Core : public ::testing::Test {
 protected:
     void SetUp() override {
-        static bool registered = false;
-        if (!registered) {
-            WNDCLASSA wc{};
-            wc.lpfnWndProc = test_proc;
-            wc.hInstance = GetModuleInstance();
-            wc.lpszClassName = "TestWnd";
-            ASSERT_NE(RegisterClassA(&wc), 0);
-            registered = true;
+        // Registered again after a test that reset the layer.
+        if (GetClassInfoExA(0, "TestWnd", nullptr) == 0) {
+            ASSERT_NE(register_test_class(), 0);
         }
         g_log.clear();
         g_handler = nullptr;
@@ -822,6 +827,121 @@ TEST_F(Core, EglBackendRendersIntoTheWindowsFramebuffer) {
     ReleaseDC(w, dc);
     DestroyWindow(w);
     EXPECT_TRUE(select_backend("null"));
+}
+
+// ------------------------------------------------------------------ reset
+
+// Whatever a test leaves behind, the reset seam takes the layer back to its
+// start state without running a window procedure, and the layer then works as
+// in a fresh run.
+TEST_F(Core, ResetReturnsTheLayerToItsStartState) {
+    const bool egl = select_backend("egl");  // with a GL context when EGL is there
+    const HWND top = make(kCaptioned, 0, 0, 0, 200, 100);
+    const HWND child = make(WS_CHILD | WS_VISIBLE, top, 0, 0, 50, 50, 7);
+    const HWND bar = CreateStatusWindowA(0x50000000, "x", top, 1);
+    ASSERT_TRUE(child != 0 && bar != 0);
+    const HDC dc = GetDC(top);
+    if (egl) {
+        PIXELFORMATDESCRIPTOR pfd{};
+        pfd.nSize = sizeof pfd;
+        pfd.dwFlags = 0x1067;
+        ASSERT_EQ(SetPixelFormat(dc, ChoosePixelFormat(dc, &pfd), &pfd), 1);
+        const HGLRC rc = wglCreateContext(dc);
+        ASSERT_EQ(wglMakeCurrent(dc, rc), 1);
+    }
+    ASSERT_EQ(SetTimer(top, 5, 100, nullptr), 5u);
+    ASSERT_NE(SetTimer(0, 0, 100, nullptr), 0u);
+    SetCapture(child);
+    PostMessageA(top, WM_USER, 0, 0);
+    PostQuitMessage(3);
+    MSG key{};
+    key.hwnd = top;
+    key.message = WM_KEYDOWN;
+    key.wParam = 'A';
+    seams::inject_input(key);
+
+    const HDC mem = CreateCompatibleDC(0);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = bi.bmiHeader.biHeight = 256;  // a block the pixel cache keeps
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    const HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, 0, 0);
+    ASSERT_NE(SelectObject(mem, bmp), 0u);
+    const HPALETTE pal = CreateHalftonePalette(0);
+    ASSERT_EQ(SetWindowRgn(top, CreateRectRgn(0, 0, 10, 10), 0), 1);
+    const HRGN rgn = CreateRectRgn(0, 0, 5, 5);
+    const HGLOBAL global = GlobalAlloc(GMEM_MOVEABLE, 64);
+    ASSERT_NE(GlobalLock(global), nullptr);
+    const HCURSOR arrow = LoadCursorA(0, IDC_ARROW);
+    seams::set_null_screen_size(640, 480);
+    seams::set_null_focus(top);
+    seams::fail_next("CreateWindowExA");
+    seams::answer_message_boxes(IDOK);
+    MessageBoxA(0, "text", "caption", 0);
+    g_tick = 12345;
+    const seams::LiveCounts before = seams::live_counts();
+    EXPECT_EQ(before.windows, 3);
+    EXPECT_EQ(before.contexts, egl ? 1 : 0);
+    EXPECT_TRUE(before.dcs == 2 && before.bitmaps == 1 && before.palettes == 1 &&
+                before.regions == 2 && before.globals == 1);
+    g_log.clear();
+
+    seams::reset_window_system();
+    EXPECT_TRUE(g_log.empty()) << "a window procedure ran";
+    const seams::LiveCounts live = seams::live_counts();
+    EXPECT_EQ(live.windows, 0);
+    EXPECT_EQ(live.dcs, 0);
+    EXPECT_EQ(live.bitmaps, 0);
+    EXPECT_EQ(live.palettes, 0);
+    EXPECT_EQ(live.regions, 0);
+    EXPECT_EQ(live.globals, 0);
+    EXPECT_EQ(live.contexts, 0);
+    EXPECT_EQ(live.cursors, 0);
+    EXPECT_EQ(pixel_cache_use().blocks, 0u);
+    EXPECT_EQ(wglGetCurrentContext(), 0u);
+    EXPECT_EQ(GetCapture(), 0u);
+    EXPECT_TRUE(seams::recorded_boxes().empty());
+    EXPECT_FALSE(seams::take_failure("CreateWindowExA"));
+    EXPECT_NE(GetTickCount(), 12345u) << "the tick source is gone";
+    for (HWND w : {top, child, bar}) EXPECT_FALSE(IsWindow(w));
+    EXPECT_EQ(GetObjectA(bmp, 0, nullptr), 0);
+    EXPECT_EQ(GetObjectA(pal, 0, nullptr), 0);
+    EXPECT_EQ(DeleteObject(rgn), 0);
+    EXPECT_EQ(DeleteDC(mem), 0);
+    EXPECT_EQ(GlobalSize(global), 0u);
+    EXPECT_EQ(KillTimer(top, 5), 0);
+    EXPECT_EQ(GetClassInfoExA(0, "TestWnd", nullptr), 0) << "classes are unregistered";
+
+    // The backend was dropped: the next use chooses one as at start.
+    const char* env = std::getenv("KVX_BACKEND");
+    const std::string saved = env != nullptr ? env : "";
+    setenv("KVX_BACKEND", "null", 1);
+    EXPECT_STREQ(backend().name(), "null");
+    if (env != nullptr) setenv("KVX_BACKEND", saved.c_str(), 1);
+    else unsetenv("KVX_BACKEND");
+    ASSERT_TRUE(select_backend("null"));
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);
+    EXPECT_EQ(GetForegroundWindow(), 0u);
+    MSG m;
+    EXPECT_FALSE(PeekMessageA(&m, 0, 0, 0, PM_REMOVE)) << "nothing queued, no quit, no timer";
+
+    // A fresh start: the class registers again, a window is made and painted,
+    // handles go on counting and stock objects are made again.
+    ASSERT_NE(register_test_class(), 0);
+    seams::set_tick_source([] { return g_tick; });
+    const HWND fresh = make(kPopup, 0, 0, 0, 40, 30);
+    ASSERT_NE(fresh, 0u);
+    EXPECT_GT(fresh, bar);
+    EXPECT_EQ(logged(WM_CREATE), (std::vector<UINT>{fresh}));
+    ASSERT_TRUE(PeekMessageA(&m, 0, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(m.message, WM_PAINT);
+    EXPECT_EQ(m.hwnd, fresh);
+    EXPECT_EQ(SetTimer(0, 0, 100, nullptr), 1u) << "thread timers are numbered from 1 again";
+    KillTimer(0, 1);
+    EXPECT_NE(LoadCursorA(0, IDC_ARROW), arrow);
+    EXPECT_EQ(seams::live_counts().windows, 1);
 }
 
 }  // namespace

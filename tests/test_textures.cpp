@@ -19,18 +19,9 @@
 using fixtures::Bmp;
 using fixtures::Bytes;
 using fixtures::Tga;
+using fixtures::patterned_bmp;
 
 namespace {
-
-Bmp bmp(std::int32_t w, std::int32_t h, std::uint16_t bits) {
-    Bmp s;
-    s.width = w;
-    s.height = h;
-    s.bits = bits;
-    s.rows.resize(fixtures::row_bytes(w, bits) * static_cast<std::size_t>(h));
-    for (std::size_t i = 0; i < s.rows.size(); ++i) s.rows[i] = static_cast<std::uint8_t>(i * 29 + 7);
-    return s;
-}
 
 // The stored B, G, R (, A) pixels of a 24- or 32-bit BMP as R, G, B (, A)
 // texels, rows in stored order.
@@ -111,19 +102,19 @@ TEST(SwapRgb, ExchangesFirstAndThirdBytesOnly) {
 TEST_F(Textures, DepthProbe) {
     EXPECT_EQ(kvx::GETBMPDEPTH((dir_ + "/missing.bmp").c_str()), 0);
     EXPECT_EQ(kvx::GETBMPDEPTH(dir_.c_str()), 0);
-    Bmp mb = bmp(2, 2, 24);
+    Bmp mb = patterned_bmp(2, 2, 24);
     mb.magic = {'M', 'B'};
     EXPECT_EQ(kvx::GETBMPDEPTH(put("mb.bmp", fixtures::bmp_file(mb)).c_str()), 0);
     for (auto [size, want] : {std::pair{12u, 0}, {40u, 24}, {108u, 24}, {124u, 24}}) {
-        Bmp s = bmp(8, 8, 24);  // large enough that even the core-header file has 54 bytes
+        Bmp s = patterned_bmp(8, 8, 24);  // large enough that even the core-header file has 54 bytes
         s.header_size = size;
         EXPECT_EQ(kvx::GETBMPDEPTH(put("h.bmp", fixtures::bmp_file(s)).c_str()), want) << size;
     }
     for (std::uint16_t bits : {1, 4, 8, 16, 32}) {
-        EXPECT_EQ(kvx::GETBMPDEPTH(put("d.bmp", fixtures::bmp_file(bmp(4, 4, bits))).c_str()), bits);
+        EXPECT_EQ(kvx::GETBMPDEPTH(put("d.bmp", fixtures::bmp_file(patterned_bmp(4, 4, bits))).c_str()), bits);
     }
     // Files shorter than their two headers: 0, and the program goes on.
-    const Bytes full = fixtures::bmp_file(bmp(4, 4, 24));
+    const Bytes full = fixtures::bmp_file(patterned_bmp(4, 4, 24));
     for (std::size_t n : {0u, 2u, 13u, 14u, 53u}) {
         EXPECT_EQ(kvx::GETBMPDEPTH(put("short.bmp", Bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(n))).c_str()), 0) << n;
     }
@@ -132,7 +123,7 @@ TEST_F(Textures, DepthProbe) {
 
 // ------------------------------------------------------------------ BMP textures
 TEST_F(Textures, Bmp24FirstTexelIsFirstStoredPixel) {
-    const Bmp s = bmp(4, 4, 24);
+    const Bmp s = patterned_bmp(4, 4, 24);
     kvx::TEXTURELOADID(put("a.bmp", fixtures::bmp_file(s)).c_str(), 3);
     ASSERT_NE(kvx::TEXTUREID2[3], 0u);
     EXPECT_EQ(bound(), kvx::TEXTUREID2[3]);
@@ -147,25 +138,25 @@ TEST_F(Textures, Bmp24FirstTexelIsFirstStoredPixel) {
 
 TEST_F(Textures, BmpOddWidthsKeepTheirColours) {
     for (std::int32_t w : {1, 3, 5, 7}) {
-        const Bmp s = bmp(w, 3, 24);
+        const Bmp s = patterned_bmp(w, 3, 24);
         kvx::TEXTURELOADID(put("odd.bmp", fixtures::bmp_file(s)).c_str(), 1);
         EXPECT_EQ(read_level(0, GL_RGB), texels_of(s)) << w;
     }
 }
 
 TEST_F(Textures, Bmp32AlphaFromTheFourthByte) {
-    const Bmp s = bmp(3, 2, 32);
+    const Bmp s = patterned_bmp(3, 2, 32);
     kvx::TEXTURELOADID(put("a32.bmp", fixtures::bmp_file(s)).c_str(), 2);
     EXPECT_EQ(level_param(0, GL_TEXTURE_INTERNAL_FORMAT), GL_RGBA);
     EXPECT_EQ(read_level(0, GL_RGBA), texels_of(s));
 }
 
 TEST_F(Textures, UnusableFilesGiveANameWithoutImage) {
-    Bmp eight = bmp(4, 4, 8);
+    Bmp eight = patterned_bmp(4, 4, 8);
     eight.palette.resize(256);
-    Bmp core = bmp(8, 8, 24);
+    Bmp core = patterned_bmp(8, 8, 24);
     core.header_size = 12;
-    Bytes truncated = fixtures::bmp_file(bmp(8, 8, 24));  // the probe says 24, the load fails
+    Bytes truncated = fixtures::bmp_file(patterned_bmp(8, 8, 24));  // the probe says 24, the load fails
     truncated.resize(truncated.size() - 10);
     const std::string files[] = {dir_ + "/missing.bmp", put("8.bmp", fixtures::bmp_file(eight)),
                                  put("core.bmp", fixtures::bmp_file(core)), put("cut.bmp", truncated)};
@@ -183,7 +174,7 @@ TEST_F(Textures, UnusableFilesGiveANameWithoutImage) {
 }
 
 TEST_F(Textures, BmpLoadStepsInOrder) {
-    const std::string path = put("o.bmp", fixtures::bmp_file(bmp(4, 4, 32)));
+    const std::string path = put("o.bmp", fixtures::bmp_file(patterned_bmp(4, 4, 32)));
     gltrace::Scope rec;
     kvx::TEXTURELOADID(path.c_str(), 9);
     const std::vector<gltrace::Call> want = {
@@ -204,7 +195,7 @@ TEST_F(Textures, BmpLoadStepsInOrder) {
 }
 
 TEST_F(Textures, MipmapChainOnlyWithAMipmapFilter) {
-    const Bmp s = bmp(8, 4, 24);
+    const Bmp s = patterned_bmp(8, 4, 24);
     const std::string path = put("m.bmp", fixtures::bmp_file(s));
     kvx::GL_MIN_FILTER = GL_LINEAR_MIPMAP_LINEAR;
     kvx::TEXTURELOADID(path.c_str(), 4);
@@ -224,7 +215,7 @@ TEST_F(Textures, BmpSlotsReloadAndSelect) {
     kvx::TEXTURESELECTID(499);
     EXPECT_EQ(bound(), 0u);
 
-    const std::string path = put("r.bmp", fixtures::bmp_file(bmp(2, 2, 24)));
+    const std::string path = put("r.bmp", fixtures::bmp_file(patterned_bmp(2, 2, 24)));
     kvx::TEXTURELOADID(path.c_str(), 500);
     const std::uint32_t first = kvx::TEXTUREID2[500];
     kvx::TEXTURELOADID(path.c_str(), 500);
@@ -330,7 +321,7 @@ TEST_F(Textures, TgaMissingIsSilentAndBadFileLeavesSlot) {
 TEST_F(Textures, TgaAndBmpSlotsAreSeparate) {
     kvx::TEXTURETGASELECTID(150);
     EXPECT_EQ(bound(), 0u);
-    kvx::TEXTURELOADID(put("s.bmp", fixtures::bmp_file(bmp(2, 2, 24))).c_str(), 0);
+    kvx::TEXTURELOADID(put("s.bmp", fixtures::bmp_file(patterned_bmp(2, 2, 24))).c_str(), 0);
     kvx::TEXTURELOADTGAID(put("s.tga", fixtures::tga_file(tga(2, 2, 2, 24, pattern(12)))).c_str(), 0);
     const std::uint32_t b = kvx::TEXTUREID2[0], t = kvx::TEXTURETGA2[0].TEXID;
     EXPECT_NE(b, 0u);

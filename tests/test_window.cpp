@@ -48,35 +48,84 @@ bool quit_pending() {
     return PeekMessageA(&m, 0, WM_QUIT, WM_QUIT, PM_NOREMOVE) != 0;
 }
 
-// ---- creation runs in child processes: each is a fresh run in which the
-// class can be registered once.  The child prints what it saw and exits; the
-// parent matches the printout and the exit code.
+// ---- every test starts as a fresh run would: the window-system layer goes
+// back to its start state through its reset seam, and the window module's
+// globals (which the library defines and never resets) back to their initial
+// values here.  Only a test whose subject ends the program (a failed creation
+// exits with 1, a range check with 201) runs in a child process; the child
+// prints the boxes it saw at exit and the parent matches the printout.
+void reset_window_module_globals() {
+    HWINDOW = 0;
+    DCWINDOW = 0;
+    RCWINDOW = 0;
+    WIDTH = HEIGHT = BITS = 0;
+    FULLSCREEN = false;
+    ACTIVE = false;
+    PIXEL_FORMAT_FLAGS = 0;
+    SETTYPECURSOR = SETTYPEICON = 0;
+    CURSORFILE = ICONFILE = nullptr;
+    SHOWMENUBAR = false;
+    CREATEMENUBAR = CREATEMOUSEMENU = nullptr;
+    GETINPUTCOMMAND = nullptr;
+    SHOWSTATUSBAR = false;
+    HSTATUS = 0;
+    START = 0;
+    FOGONOFF = false;
+    OBJNULL = 0;
+    WINDOWCLASSEX = WNDCLASSEXA{};
+    detail::PFD = PIXELFORMATDESCRIPTOR{};
+    SETKEY = {};
+    LEFTMOUSEDOWN = RIGHTMOUSEDOWN = LEFTMOUSEDOWN2 = RIGHTMOUSEDOWN2 = false;
+    MOUSEFREE = false;
+    SETMX = SETMY = SETOMX = SETOMY = XCOORD = YCOORD = ZCOORD = 0;
+    MPOS = POINT{};
+    XROT = YROT = DEPTH = XROT2 = YROT2 = DEPTH2 = 0;
+    MSPEED = 0;
+    MY = TGLVERTEX{};
+    FPSCOUNT = ELAPSEDTIME = 0;
+    STATUSITEM = {};
+    EDGES = {};
+    MAXSTATUSITEM = 0;
+    FILENAME = {};
+    AWND = 0;
+    GLVERT3FENABLEEDIT = GLVERT3FREMOVE = false;
+}
+
+// A fresh start on the given backend, answering message boxes with IDOK.
+::testing::AssertionResult fresh_start(const char* backend_name = "egl") {
+    seams::reset_window_system();
+    reset_window_module_globals();
+    if (!select_backend(backend_name))
+        return ::testing::AssertionFailure() << "no " << backend_name << " backend";
+    seams::answer_message_boxes(IDOK);
+    return ::testing::AssertionSuccess();
+}
+
 void print_boxes() {
     for (const auto& b : seams::recorded_boxes())
         std::fprintf(stderr, "BOX[%s|%s|%u]\n", b.text.c_str(), b.caption.c_str(), b.style);
 }
 
+// In a child process that is expected to end the program: the boxes go to
+// standard error at exit.
 void child_start(const char* backend_name = "egl") {
-    if (!select_backend(backend_name)) {
+    if (!fresh_start(backend_name)) {
         std::fprintf(stderr, "no %s backend\n", backend_name);
         std::exit(99);
     }
-    seams::set_null_screen_size(1024, 768);
-    seams::answer_message_boxes(IDOK);
     std::atexit(print_boxes);
-}
-
-// Prints the failed check and exits 3, or nothing.
-void child_check(bool ok, const std::string& what) {
-    if (!ok) {
-        std::fprintf(stderr, "CHECK FAILED: %s\n", what.c_str());
-        std::exit(3);
-    }
 }
 
 class Creation : public ::testing::Test {
 protected:
-    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+    void SetUp() override {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        ASSERT_TRUE(fresh_start());
+    }
+    void TearDown() override {
+        seams::reset_window_system();
+        reset_window_module_globals();
+    }
 };
 
 TEST_F(Creation, DescriptorRequestsBitsForEveryBuffer) {
@@ -97,7 +146,6 @@ TEST_F(Creation, DescriptorRequestsBitsForEveryBuffer) {
         EXPECT_EQ(v, 0);
     EXPECT_EQ(p.iLayerType, 1);
     EXPECT_EQ(p.dwLayerMask | p.dwVisibleMask | p.dwDamageMask, 0u);
-    PIXEL_FORMAT_FLAGS = 0;
 }
 
 TEST_F(Creation, DescriptorOutOfRangeStopsWithRangeCheck) {
@@ -108,40 +156,34 @@ TEST_F(Creation, DescriptorOutOfRangeStopsWithRangeCheck) {
         PIXEL_FORMAT_FLAGS = c.flags;
         EXPECT_EXIT(detail::FILLDESCRIPTOR(), ::testing::ExitedWithCode(201), "range check");
     }
-    BITS = 0;
-    PIXEL_FORMAT_FLAGS = 0;
 }
 
 TEST_F(Creation, SettingsBeforeAnyContext) {
-    EXPECT_EXIT(
-        {
-            child_start();
-            GLVERT3FENABLEEDIT = GLVERT3FREMOVE = true;
-            MOUSEFREE = true;
-            WIDTH = 801;
-            HEIGHT = 601;
-            use_tick_variable(777);
-            static const char cur[] = "my.cur";
-            static const char ico[] = "my.ico";
-            OGLWINDOWSETTING(FILECURSOR, cur, FILEICON, ico);
-            POINT pos{};
-            GetCursorPos(&pos);
-            child_check(OBJNULL == 0, "no display list without a context");
-            child_check(!GLVERT3FENABLEEDIT && !GLVERT3FREMOVE, "recording off");
-            child_check(FOGONOFF, "FOGONOFF");
-            child_check(SETTYPECURSOR == 7 && CURSORFILE == cur, "cursor kept as pointer");
-            child_check(SETTYPEICON == 2 && ICONFILE == ico, "icon kept as pointer");
-            child_check(START == 777, "START from the tick count");
-            child_check(pos.x == 400 && pos.y == 300, "cursor centred");
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(0), "");
+    GLVERT3FENABLEEDIT = GLVERT3FREMOVE = true;
+    MOUSEFREE = true;
+    WIDTH = 801;
+    HEIGHT = 601;
+    use_tick_variable(777);
+    static const char cur[] = "my.cur";
+    static const char ico[] = "my.ico";
+    OGLWINDOWSETTING(FILECURSOR, cur, FILEICON, ico);
+    POINT pos{};
+    GetCursorPos(&pos);
+    EXPECT_EQ(OBJNULL, 0u) << "no display list without a context";
+    EXPECT_FALSE(GLVERT3FENABLEEDIT || GLVERT3FREMOVE) << "recording off";
+    EXPECT_TRUE(FOGONOFF);
+    EXPECT_EQ(SETTYPECURSOR, 7);
+    EXPECT_EQ(CURSORFILE, cur) << "cursor kept as pointer";
+    EXPECT_EQ(SETTYPEICON, 2);
+    EXPECT_EQ(ICONFILE, ico) << "icon kept as pointer";
+    EXPECT_EQ(START, 777u) << "START from the tick count";
+    EXPECT_EQ(pos.x, 400) << "cursor centred";
+    EXPECT_EQ(pos.y, 300);
 }
 
 // The "GLWindow" class record for every cursor kind with a stock cursor, and
 // for kinds without one.
-void class_record_child() {
-    child_start();
+TEST_F(Creation, ClassRecordByCursorAndIconKind) {
     struct Case { std::int32_t kind; std::uintptr_t id; };
     const Case cases[] = {{ARROW, IDC_ARROW}, {IBEAM, IDC_IBEAM}, {WAIT, IDC_WAIT},
                           {CROSS, IDC_CROSS}, {UPARROW, IDC_UPARROW}, {SIZE, IDC_SIZE},
@@ -151,61 +193,51 @@ void class_record_child() {
                           {APPSTARTING, IDC_APPSTARTING}, {HELP, IDC_HELP},
                           {0, 0}, {17, 0}};
     for (const Case& c : cases) {
-        const std::string k = "kind " + std::to_string(c.kind);
+        SCOPED_TRACE("kind " + std::to_string(c.kind));
         OGLWINDOWSETTING(c.kind, "", c.kind == 17 ? 3 : GENERIC, "");
-        child_check(detail::WINDOWREGISTER(), k + " registers");
+        ASSERT_TRUE(detail::WINDOWREGISTER());
         WNDCLASSEXA wc{};
-        child_check(GetClassInfoExA(GetModuleInstance(), "GLWindow", &wc) != 0, k);
-        child_check(wc.style == 3 && wc.lpfnWndProc == detail::GLWNDPROC &&
-                        wc.cbClsExtra == 0 && wc.cbWndExtra == 0 &&
-                        wc.hbrBackground == GetSysColorBrush(15) &&
-                        wc.lpszMenuName == nullptr,
-                    k + " record");
-        child_check(wc.hCursor == (c.id ? LoadCursorA(0, c.id) : 0), k + " cursor");
-        child_check(wc.hIcon == (c.kind == 17 ? 0 : LoadIconA(0, IDI_APPLICATION)),
-                    k + " icon");
+        ASSERT_NE(GetClassInfoExA(GetModuleInstance(), "GLWindow", &wc), 0);
+        EXPECT_EQ(wc.style, 3u);
+        EXPECT_EQ(wc.lpfnWndProc, detail::GLWNDPROC);
+        EXPECT_EQ(wc.cbClsExtra, 0);
+        EXPECT_EQ(wc.cbWndExtra, 0);
+        EXPECT_EQ(wc.hbrBackground, GetSysColorBrush(15));
+        EXPECT_EQ(wc.lpszMenuName, nullptr);
+        EXPECT_EQ(wc.hCursor, c.id ? LoadCursorA(0, c.id) : 0u);
+        EXPECT_EQ(wc.hIcon, c.kind == 17 ? 0u : LoadIconA(0, IDI_APPLICATION));
         UnregisterClassA("GLWindow", GetModuleInstance());
     }
-    std::exit(0);
-}
-
-TEST_F(Creation, ClassRecordByCursorAndIconKind) {
-    EXPECT_EXIT(class_record_child(), ::testing::ExitedWithCode(0), "");
 }
 
 // The image-button class is registered once per run, with its own record;
 // whether that works never changes the registration's result.
 TEST_F(Creation, ImageButtonClassOncePerRun) {
-    EXPECT_EXIT(
-        {
-            child_start();
-            OGLWINDOWSETTING(ARROW, "", GENERIC, "");
-            WNDCLASSEXA wc{};
-            seams::fail_next("RegisterClassExA");
-            child_check(detail::WINDOWREGISTER(), "a failed button class is not a failure");
-            child_check(GetClassInfoExA(0, "IMAGEBUTTON", &wc) == 0, "no button class yet");
-            UnregisterClassA("GLWindow", GetModuleInstance());
+    OGLWINDOWSETTING(ARROW, "", GENERIC, "");
+    WNDCLASSEXA wc{};
+    seams::fail_next("RegisterClassExA");
+    EXPECT_TRUE(detail::WINDOWREGISTER()) << "a failed button class is not a failure";
+    EXPECT_EQ(GetClassInfoExA(0, "IMAGEBUTTON", &wc), 0) << "no button class yet";
+    UnregisterClassA("GLWindow", GetModuleInstance());
 
-            child_check(detail::WINDOWREGISTER(), "registers");
-            child_check(GetClassInfoExA(0, "IMAGEBUTTON", &wc) != 0, "button class");
-            child_check(wc.style == 0 && wc.lpfnWndProc == HOVERBUTTONHANDLER &&
-                            wc.cbClsExtra == 0 && wc.cbWndExtra == 0 &&
-                            wc.hIcon == LoadIconA(0, IDI_APPLICATION) &&
-                            wc.hIconSm == LoadIconA(0, IDI_APPLICATION) &&
-                            wc.hCursor == LoadCursorA(0, IDC_ARROW) &&
-                            wc.hbrBackground == GetStockObject(5),
-                        "button class record");
-            child_check(WINDOWCLASSEX.cbSize == 48 && WINDOWCLASSEX.lpfnWndProc == HOVERBUTTONHANDLER,
-                        "WINDOWCLASSEX filled");
-            UnregisterClassA("GLWindow", GetModuleInstance());
+    EXPECT_TRUE(detail::WINDOWREGISTER());
+    ASSERT_NE(GetClassInfoExA(0, "IMAGEBUTTON", &wc), 0);
+    EXPECT_EQ(wc.style, 0u);
+    EXPECT_EQ(wc.lpfnWndProc, HOVERBUTTONHANDLER);
+    EXPECT_EQ(wc.cbClsExtra, 0);
+    EXPECT_EQ(wc.cbWndExtra, 0);
+    EXPECT_EQ(wc.hIcon, LoadIconA(0, IDI_APPLICATION));
+    EXPECT_EQ(wc.hIconSm, LoadIconA(0, IDI_APPLICATION));
+    EXPECT_EQ(wc.hCursor, LoadCursorA(0, IDC_ARROW));
+    EXPECT_EQ(wc.hbrBackground, GetStockObject(5));
+    EXPECT_EQ(WINDOWCLASSEX.cbSize, 48u);
+    EXPECT_EQ(WINDOWCLASSEX.lpfnWndProc, HOVERBUTTONHANDLER);
+    UnregisterClassA("GLWindow", GetModuleInstance());
 
-            // Already there: looked up, not registered again.
-            seams::fail_next("RegisterClassExA");
-            child_check(detail::WINDOWREGISTER(), "registers again");
-            child_check(seams::take_failure("RegisterClassExA"), "no second registration");
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(0), "");
+    // Already there: looked up, not registered again.
+    seams::fail_next("RegisterClassExA");
+    EXPECT_TRUE(detail::WINDOWREGISTER());
+    EXPECT_TRUE(seams::take_failure("RegisterClassExA")) << "no second registration";
 }
 
 // Windowed and full-screen forms on a 1024 by 768 screen.
@@ -213,28 +245,27 @@ TEST_F(Creation, WindowedAndFullScreenSizes) {
     struct Case { bool full; std::int32_t w, h; };
     for (Case c : {Case{false, 800, 600}, Case{true, 1024, 768}}) {
         SCOPED_TRACE(c.full ? "full screen" : "windowed");
-        EXPECT_EXIT(
-            {
-                child_start();
-                OGLWINDOWSETTING(ARROW, "", GENERIC, "");
-                child_check(CREATEOGLWINDOW("Probe", 800, 600, 32, c.full), "result true");
-                RECT r{};
-                GetWindowRect(HWINDOW, &r);
-                child_check(WIDTH == c.w && HEIGHT == c.h, "WIDTH/HEIGHT " +
-                                std::to_string(WIDTH) + "x" + std::to_string(HEIGHT));
-                child_check(r.left == 0 && r.top == 0 && r.right == c.w && r.bottom == c.h,
-                            "outer rectangle at the top-left corner");
-                child_check(ACTIVE && IsWindow(HWINDOW), "active window");
-                child_check(DCWINDOW != 0 && RCWINDOW != 0 && wglGetCurrentContext() == RCWINDOW,
-                            "context current");
-                child_check(detail::PFD.cColorBits == 32, "BITS applies");
-                child_check(seams::recorded_boxes().empty(), "no message");
-                DELETEOGLWINDOW();
-                child_check(!IsWindow(HWINDOW) && HWINDOW != 0, "destroyed, handle kept");
-                child_check(seams::live_counts().contexts == 0, "context released");
-                std::exit(0);
-            },
-            ::testing::ExitedWithCode(0), "");
+        ASSERT_TRUE(fresh_start());
+        OGLWINDOWSETTING(ARROW, "", GENERIC, "");
+        EXPECT_TRUE(CREATEOGLWINDOW("Probe", 800, 600, 32, c.full));
+        RECT r{};
+        GetWindowRect(HWINDOW, &r);
+        EXPECT_EQ(WIDTH, c.w);
+        EXPECT_EQ(HEIGHT, c.h);
+        EXPECT_EQ(r.left, 0) << "outer rectangle at the top-left corner";
+        EXPECT_EQ(r.top, 0);
+        EXPECT_EQ(r.right, c.w);
+        EXPECT_EQ(r.bottom, c.h);
+        EXPECT_TRUE(ACTIVE && IsWindow(HWINDOW)) << "active window";
+        EXPECT_NE(DCWINDOW, 0u);
+        EXPECT_NE(RCWINDOW, 0u);
+        EXPECT_EQ(wglGetCurrentContext(), RCWINDOW) << "context current";
+        EXPECT_EQ(detail::PFD.cColorBits, 32) << "BITS applies";
+        EXPECT_TRUE(seams::recorded_boxes().empty()) << "no message";
+        DELETEOGLWINDOW();
+        EXPECT_FALSE(IsWindow(HWINDOW)) << "destroyed";
+        EXPECT_NE(HWINDOW, 0u) << "handle kept";
+        EXPECT_EQ(seams::live_counts().contexts, 0) << "context released";
     }
 }
 
@@ -296,32 +327,24 @@ TEST_F(Creation, SecondWindowFailsAtRegistration) {
 }
 
 TEST_F(Creation, DeleteAfterCloseReportsNothing) {
-    EXPECT_EXIT(
-        {
-            child_start();
-            OGLWINDOWSETTING(ARROW, "", GENERIC, "");
-            CREATEOGLWINDOW("Probe", 800, 600, 32, false);
-            DestroyWindow(HWINDOW);  // as the close box does
-            child_check(!ACTIVE && quit_pending(), "destroy handling ran");
-            DELETEOGLWINDOW();
-            child_check(seams::recorded_boxes().empty(), "nothing reported");
-            child_check(seams::live_counts().windows == 0 && seams::live_counts().contexts == 0,
-                        "nothing left alive");
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(0), "");
+    OGLWINDOWSETTING(ARROW, "", GENERIC, "");
+    ASSERT_TRUE(CREATEOGLWINDOW("Probe", 800, 600, 32, false));
+    DestroyWindow(HWINDOW);  // as the close box does
+    EXPECT_FALSE(ACTIVE) << "destroy handling ran";
+    EXPECT_TRUE(quit_pending());
+    DELETEOGLWINDOW();
+    EXPECT_TRUE(seams::recorded_boxes().empty()) << "nothing reported";
+    EXPECT_EQ(seams::live_counts().windows, 0);
+    EXPECT_EQ(seams::live_counts().contexts, 0);
 }
 
 // ------------------------------------------------------------------ one window
-// The suites below share one window (a run can create it once) with a status
-// bar of three parts.
+// Each suite below shares one window with a status bar of three parts, made
+// after a fresh start when the suite begins (a run can create it once).
 class WithWindow : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (HWINDOW != 0) return;
-        ASSERT_TRUE(select_backend("egl"));
-        seams::set_null_screen_size(1024, 768);
-        seams::answer_message_boxes(IDOK);
+        ASSERT_TRUE(fresh_start());
         SHOWSTATUSBAR = true;
         STATUSITEM[1] = 200;
         STATUSITEM[2] = 400;
@@ -330,6 +353,10 @@ protected:
         OGLWINDOWSETTING(ARROW, "", GENERIC, "");
         CREATEOGLWINDOW("Probe", 800, 600, 32, false);
         pump();
+    }
+    static void TearDownTestSuite() {
+        seams::reset_window_system();
+        reset_window_module_globals();
     }
 
     void SetUp() override {
@@ -797,6 +824,7 @@ TEST_F(WithWindow, StatusBarTextAndParts) {
 }
 
 TEST_F(WithWindow, StatusBarWithoutPartsAndAStaleBuffer) {
+    const auto suite_edges = EDGES;  // the suite's bar's, for the tests after this one
     std::memset(FILENAME.data(), 'x', FILENAME.size());
     MAXSTATUSITEM = 0;
     EDGES[1] = 0;
@@ -810,6 +838,7 @@ TEST_F(WithWindow, StatusBarWithoutPartsAndAStaleBuffer) {
     EXPECT_LE(SendMessagePtr(bar, SB_GETPARTS, 20, static_cast<void*>(parts)), 1);
     DestroyWindow(bar);
     MAXSTATUSITEM = 3;
+    EDGES = suite_edges;
 }
 
 TEST_F(WithWindow, TooManyStatusPartsStopWithRangeCheck) {

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,7 +24,7 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/x11/keys.h"
+#include "platform/core/keys.h"
 #include "tests/support/private_xserver.h"
 
 namespace {
@@ -73,7 +74,7 @@ TEST(X11Keys, KeysymsMapToVirtualKeys) {
         {XK_dead_acute, 0},   {XK_VoidSymbol, 0},    {XK_F25, 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(x11::keysym_to_vk(static_cast<std::uint32_t>(c.keysym)), c.vk)
+        EXPECT_EQ(plat::keysym_to_vk(static_cast<std::uint32_t>(c.keysym)), c.vk)
             << "keysym 0x" << std::hex << c.keysym;
 }
 
@@ -89,7 +90,7 @@ TEST(X11Keys, KeysOfOtherLayoutsMapByTheirPlace) {
         {86, VK_OEM_102}, {1, 0},  {14, 0},   {28, 0},  {42, 0},  {57, 0},  {0, 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(x11::scan_code_to_vk(c.scan), c.vk) << "scan code " << c.scan;
+        EXPECT_EQ(plat::scan_code_to_vk(c.scan), c.vk) << "scan code " << c.scan;
 }
 
 TEST(X11Keys, AltAndF10GiveSystemKeyMessages) {
@@ -107,16 +108,16 @@ TEST(X11Keys, AltAndF10GiveSystemKeyMessages) {
         {VK_ESCAPE, true, false, WM_KEYDOWN},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(x11::key_message(c.vk, c.press, c.alt), c.msg)
+        EXPECT_EQ(plat::key_message(c.vk, c.press, c.alt), c.msg)
             << "vk " << c.vk << " press " << c.press << " alt " << c.alt;
 }
 
 TEST(X11Keys, KeyLparamCarriesScanCodeAndTransitionBits) {
-    EXPECT_EQ(static_cast<std::uint32_t>(x11::key_lparam(30, false, false, false)), 0x001E0001u);
-    EXPECT_EQ(static_cast<std::uint32_t>(x11::key_lparam(30, true, false, false)), 0x401E0001u);
-    EXPECT_EQ(static_cast<std::uint32_t>(x11::key_lparam(30, true, true, false)), 0xC01E0001u);
-    EXPECT_EQ(static_cast<std::uint32_t>(x11::key_lparam(45, false, false, true)), 0x202D0001u);
-    EXPECT_EQ(static_cast<std::uint32_t>(x11::key_lparam(0x1FF, false, false, false)),
+    EXPECT_EQ(static_cast<std::uint32_t>(plat::key_lparam(30, false, false, false)), 0x001E0001u);
+    EXPECT_EQ(static_cast<std::uint32_t>(plat::key_lparam(30, true, false, false)), 0x401E0001u);
+    EXPECT_EQ(static_cast<std::uint32_t>(plat::key_lparam(30, true, true, false)), 0xC01E0001u);
+    EXPECT_EQ(static_cast<std::uint32_t>(plat::key_lparam(45, false, false, true)), 0x202D0001u);
+    EXPECT_EQ(static_cast<std::uint32_t>(plat::key_lparam(0x1FF, false, false, false)),
               0x00FF0001u);
 }
 
@@ -144,6 +145,40 @@ std::string unique_title(const char* what) {
 int run(const std::string& cmd) {
     const int rc = std::system(("timeout 20 " + cmd).c_str());
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+// A 32-bit CARDINAL property's value, -1 when the window has none.
+long cardinal(Display* d, ::Window w, const char* name) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0, left = 0;
+    unsigned char* data = nullptr;
+    long v = -1;
+    if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 1, False, XA_CARDINAL, &type,
+                           &format, &n, &left, &data) == Success &&
+        type == XA_CARDINAL && format == 32 && n == 1 && data != nullptr)
+        v = reinterpret_cast<long*>(data)[0];
+    if (data != nullptr) XFree(data);
+    return v;
+}
+
+// What every top-level window of the program carries: WM_DELETE_WINDOW and
+// _NET_WM_PING among its protocols, the program's PID and the host it runs on.
+void expect_top_level_properties(Display* d, ::Window w) {
+    Atom* protocols = nullptr;
+    int np = 0;
+    ASSERT_TRUE(XGetWMProtocols(d, w, &protocols, &np));
+    const std::vector<Atom> got(protocols, protocols + np);
+    XFree(protocols);
+    EXPECT_EQ(got, (std::vector<Atom>{XInternAtom(d, "WM_DELETE_WINDOW", False),
+                                      XInternAtom(d, "_NET_WM_PING", False)}));
+    EXPECT_EQ(cardinal(d, w, "_NET_WM_PID"), static_cast<long>(getpid()));
+    char host[256] = {};
+    ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+    XTextProperty machine{};
+    ASSERT_TRUE(XGetWMClientMachine(d, w, &machine));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(machine.value), machine.nitems), host);
+    XFree(machine.value);
 }
 
 class X11Backend : public ::testing::Test {
@@ -179,7 +214,7 @@ protected:
     Backend& b() { return *backend_; }
 
     HWND make(const char* title, DWORD style, std::int32_t x, std::int32_t y, std::int32_t w,
-              std::int32_t h, HWND parent = 0, bool visible = true) {
+              std::int32_t h, HWND parent = 0, bool visible = true, bool full_screen = false) {
         static HWND next = 0x7000;
         const HWND hwnd = ++next;
         NativeWindowSpec desc;
@@ -192,6 +227,7 @@ protected:
         desc.title = title;
         desc.class_name = "KvxTest";
         desc.visible = visible;
+        desc.full_screen = full_screen;
         EXPECT_TRUE(b().create_window(hwnd, desc));
         made_.push_back(hwnd);
         return hwnd;
@@ -263,9 +299,9 @@ Display* X11Backend::probe_ = nullptr;
 
 TEST_F(X11Backend, ClosestFormatForTheLibraryRequestAndDescription) {
     const PIXELFORMATDESCRIPTOR want = library_request();
-    const std::int32_t f = b().choose_pixel_format(want);
+    const std::int32_t f = choose_pixel_format(b(), want);
     ASSERT_GT(f, 0);
-    EXPECT_EQ(b().choose_pixel_format(want), f) << "the numbering is stable";
+    EXPECT_EQ(choose_pixel_format(b(), want), f) << "the numbering is stable";
     PIXELFORMATDESCRIPTOR d{};
     ASSERT_TRUE(b().describe_pixel_format(f, d));
     EXPECT_EQ(d.nSize, 40);
@@ -282,7 +318,7 @@ TEST_F(X11Backend, ClosestFormatForTheLibraryRequestAndDescription) {
     PIXELFORMATDESCRIPTOR single = want;
     single.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL;
     single.cAccumBits = single.cAuxBuffers = single.cStencilBits = 0;
-    const std::int32_t s = b().choose_pixel_format(single);
+    const std::int32_t s = choose_pixel_format(b(), single);
     ASSERT_GT(s, 0);
     ASSERT_TRUE(b().describe_pixel_format(s, d));
     EXPECT_EQ(d.dwFlags & PFD_DOUBLEBUFFER, 0u);
@@ -290,14 +326,14 @@ TEST_F(X11Backend, ClosestFormatForTheLibraryRequestAndDescription) {
 
     PIXELFORMATDESCRIPTOR index = want;
     index.iPixelType = 1;  // colour index
-    EXPECT_EQ(b().choose_pixel_format(index), 0);
+    EXPECT_EQ(choose_pixel_format(b(), index), 0);
     EXPECT_FALSE(b().describe_pixel_format(0, d));
     EXPECT_FALSE(b().describe_pixel_format(100000, d));
 }
 
 TEST_F(X11Backend, ContextRendersIntoTheWindowsBackBuffer) {
     const HWND w = make(unique_title("gl").c_str(), kWindowed, 0, 0, 320, 240);
-    const std::int32_t f = b().choose_pixel_format(library_request());
+    const std::int32_t f = choose_pixel_format(b(), library_request());
     ASSERT_GT(f, 0);
     EXPECT_EQ(b().create_context(w), nullptr) << "no context before the format";
     ASSERT_TRUE(b().set_pixel_format(w, f));
@@ -346,12 +382,8 @@ TEST_F(X11Backend, WindowedFormSitsAtTheRequestedPlaceWithItsTitleAndSize) {
     EXPECT_STREQ(ch.res_class, "KvxTest");
     XFree(ch.res_name);
     XFree(ch.res_class);
-    Atom* protocols = nullptr;
-    int np = 0;
-    ASSERT_TRUE(XGetWMProtocols(probe_, xw, &protocols, &np));
-    ASSERT_EQ(np, 1);
-    EXPECT_EQ(protocols[0], XInternAtom(probe_, "WM_DELETE_WINDOW", False));
-    XFree(protocols);
+    expect_top_level_properties(probe_, xw);
+    EXPECT_EQ(cardinal(probe_, xw, "_NET_WM_BYPASS_COMPOSITOR"), -1) << "only when full-screen";
 
     RECT outer{};
     POINT origin{};
@@ -386,7 +418,7 @@ TEST_F(X11Backend, FullScreenFormCoversTheScreenWithAThinBorderAndNoDecorations)
     EXPECT_EQ(sw, DisplayWidth(probe_, DefaultScreen(probe_)));
     EXPECT_EQ(sh, DisplayHeight(probe_, DefaultScreen(probe_)));
     const std::string title = unique_title("full");
-    const HWND w = make(title.c_str(), kFullScreen, 0, 0, sw, sh);
+    const HWND w = make(title.c_str(), kFullScreen, 0, 0, sw, sh, 0, true, true);
     RECT outer{};
     POINT origin{};
     ASSERT_TRUE(b().window_rect(w, outer, origin));
@@ -410,6 +442,48 @@ TEST_F(X11Backend, FullScreenFormCoversTheScreenWithAThinBorderAndNoDecorations)
     EXPECT_EQ(reinterpret_cast<long*>(data)[0], 2);  // decorations given...
     EXPECT_EQ(reinterpret_cast<long*>(data)[2], 0);  // ...as none
     XFree(data);
+    EXPECT_EQ(cardinal(probe_, xw, "_NET_WM_BYPASS_COMPOSITOR"), 1);
+    expect_top_level_properties(probe_, xw);
+}
+
+TEST_F(X11Backend, WindowManagersPingIsAnsweredWhenEventsAreRead) {
+    const std::string title = unique_title("ping");
+    make(title.c_str(), kWindowed, 0, 0, 200, 100);
+    const ::Window xw = find_by_name(title);
+    ASSERT_NE(xw, 0u);
+    drain();
+    // As a window manager: listen on the root, ping the window.
+    const ::Window root = DefaultRootWindow(probe_);
+    XSelectInput(probe_, root, SubstructureNotifyMask);
+    const Atom protocols = XInternAtom(probe_, "WM_PROTOCOLS", False);
+    const Atom ping = XInternAtom(probe_, "_NET_WM_PING", False);
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = xw;
+    ev.xclient.message_type = protocols;
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(ping);
+    ev.xclient.data.l[1] = 4242;  // the ping's time stamp
+    ev.xclient.data.l[2] = static_cast<long>(xw);
+    XSendEvent(probe_, xw, False, NoEventMask, &ev);
+    XSync(probe_, False);
+    NativeEvent got;
+    EXPECT_FALSE(wait_for([](const NativeEvent&) { return true; }, got, 300))
+        << "a ping is no event for the program";
+    bool answered = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!answered && std::chrono::steady_clock::now() < until) {
+        XEvent e;
+        if (XCheckTypedWindowEvent(probe_, root, ClientMessage, &e))
+            answered = e.xclient.message_type == protocols &&
+                       static_cast<Atom>(e.xclient.data.l[0]) == ping &&
+                       e.xclient.data.l[1] == 4242 &&
+                       static_cast<::Window>(e.xclient.data.l[2]) == xw;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    XSelectInput(probe_, root, NoEventMask);
+    EXPECT_TRUE(answered) << "no answer to the ping on the root window";
 }
 
 TEST_F(X11Backend, ChildWindowsLieInTheParentsClientArea) {
@@ -514,7 +588,7 @@ TEST_F(X11Backend, KeysBecomeKeyMessagesWithSystemKeysForAltAndF10) {
 TEST_F(X11Backend, MouseMessagesCarryClientCoordinatesAndButtonState) {
     const HWND w = make(unique_title("mouse").c_str(), kWindowed, 200, 150, 300, 200);
     // A GL child covers the client area: its events still reach the window.
-    const std::int32_t f = b().choose_pixel_format(library_request());
+    const std::int32_t f = choose_pixel_format(b(), library_request());
     ASSERT_TRUE(b().set_pixel_format(w, f));
     drain();
     NativeEvent ev;
@@ -555,6 +629,80 @@ TEST_F(X11Backend, MouseMessagesCarryClientCoordinatesAndButtonState) {
             return e.kind == NativeEvent::Input && e.msg.message != WM_MOUSEMOVE;
         },
         ev, 300));
+}
+
+// A button held when its release can no longer reach the window (the window
+// hidden, the focus gone elsewhere, or the grab lost so that the pointer
+// moves with the button up) is released for the program: it gets the
+// release message, once, before anything that follows.
+TEST_F(X11Backend, HeldButtonIsReleasedWhenItsReleaseCannotCome) {
+    enum How { Unmapped, FocusMoved, MovedWithTheButtonUp };
+    const char* names[] = {"unmapped", "focus moved", "moved with the button up"};
+    for (How how : {Unmapped, FocusMoved, MovedWithTheButtonUp}) {
+        SCOPED_TRACE(names[how]);
+        const std::string title = unique_title("held");
+        const HWND w = make(title.c_str(), kWindowed, 100, 100, 300, 200);
+        const ::Window xw = find_by_name(title);
+        ASSERT_NE(xw, 0u);
+        drain();
+        // A button event of the window's as the server would send it.
+        auto send_pointer = [&](int type, int x, int y) {
+            XEvent e{};
+            e.xbutton.type = type;
+            e.xbutton.window = xw;
+            e.xbutton.root = DefaultRootWindow(probe_);
+            e.xbutton.x = x;
+            e.xbutton.y = y;
+            e.xbutton.x_root = 100 + x;
+            e.xbutton.y_root = 100 + y;
+            e.xbutton.button = Button1;
+            e.xbutton.same_screen = True;
+            XSendEvent(probe_, xw, False, type == ButtonPress ? ButtonPressMask : PointerMotionMask,
+                       &e);
+            XSync(probe_, False);
+        };
+        if (how == MovedWithTheButtonUp)
+            send_pointer(ButtonPress, 50, 60);
+        else
+            ASSERT_EQ(run("xdotool mousemove 200 180 mousedown 1"), 0);
+        NativeEvent ev;
+        ASSERT_TRUE(wait_input(w, WM_LBUTTONDOWN, ev));
+        HWND other = 0;
+        switch (how) {
+            case Unmapped:
+                XUnmapWindow(probe_, xw);
+                XSync(probe_, False);
+                break;
+            case FocusMoved:  // a new window takes the focus (no window manager)
+                other = make(unique_title("other").c_str(), kWindowed, 600, 100, 100, 100);
+                break;
+            case MovedWithTheButtonUp:
+                send_pointer(MotionNotify, 70, 80);
+                break;
+        }
+        ASSERT_TRUE(wait_for(
+            [&](const NativeEvent& e) {
+                return e.kind == NativeEvent::Input && e.hwnd == w && e.msg.message != WM_MOUSEMOVE;
+            },
+            ev));
+        EXPECT_EQ(ev.msg.message, WM_LBUTTONUP);
+        EXPECT_EQ(ev.msg.wParam & MK_LBUTTON, 0u);
+        if (how == MovedWithTheButtonUp) {
+            ASSERT_TRUE(b().next_event(ev)) << "the move comes after the release";
+            EXPECT_EQ(ev.msg.message, WM_MOUSEMOVE);
+            EXPECT_EQ(GET_X_LPARAM(ev.msg.lParam), 70);
+        } else {
+            ASSERT_EQ(run("xdotool mouseup 1"), 0);
+        }
+        // The window still shown hears the real release too; otherwise that
+        // was the one release.
+        if (how != FocusMoved) {
+            EXPECT_FALSE(wait_input(w, WM_LBUTTONUP, ev, 300)) << "released twice";
+        }
+        if (other != 0) b().destroy_window(other);
+        b().destroy_window(w);
+        drain();
+    }
 }
 
 TEST_F(X11Backend, GrabNeedsAViewableWindowAndEndsWithTheWindow) {
@@ -798,6 +946,201 @@ TEST_F(X11Backend, MessageBoxWrapsLongTextAndIsCentred) {
     EXPECT_GT(height, 100) << "into several lines";
     EXPECT_NEAR(x + width / 2, sw / 2, 2);
     EXPECT_NEAR(y + height / 2, sh / 2, 2);
+}
+
+// A window's picture, read back from a binary PPM file (P6, 8 bits).
+struct Shot {
+    int w = 0, h = 0;
+    std::vector<unsigned char> rgb;
+
+    bool load(const std::string& path) {
+        FILE* f = std::fopen(path.c_str(), "rb");
+        if (f == nullptr) return false;
+        int maxval = 0;
+        const bool ok = std::fscanf(f, "P6 %d %d %d", &w, &h, &maxval) == 3 && maxval == 255 &&
+                        std::fgetc(f) != EOF && w > 0 && h > 0;
+        if (ok) {
+            rgb.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
+            if (std::fread(rgb.data(), 1, rgb.size(), f) != rgb.size()) rgb.clear();
+        }
+        std::fclose(f);
+        return ok && !rgb.empty();
+    }
+    // The pixel at (x, y) as 0xRRGGBB.
+    std::uint32_t at(int x, int y) const {
+        const unsigned char* p =
+            &rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 3];
+        return (static_cast<std::uint32_t>(p[0]) << 16) | (static_cast<std::uint32_t>(p[1]) << 8) | p[2];
+    }
+};
+
+// Whether two colours (0xRRGGBB) lie within d of each other in every channel.
+bool near(std::uint32_t a, std::uint32_t b, int d) {
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const int x = static_cast<int>((a >> shift) & 0xFF), y = static_cast<int>((b >> shift) & 0xFF);
+        if (x - y > d || y - x > d) return false;
+    }
+    return true;
+}
+
+// Sets the root window's RESOURCE_MANAGER (as `xrdb` does); null removes it.
+void set_resources(Display* d, const char* res) {
+    const ::Window root = DefaultRootWindow(d);
+    if (res == nullptr)
+        XDeleteProperty(d, root, XA_RESOURCE_MANAGER);
+    else
+        XChangeProperty(d, root, XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(res),
+                        static_cast<int>(std::strlen(res)));
+    XSync(d, False);
+}
+
+// A message box as a person sees it: its picture once drawn, taken from
+// another process, then answered with Return.
+struct BoxLook {
+    std::int32_t answer = 0;
+    Shot shot;
+};
+
+BoxLook look_at_box(Backend& b, const std::string& caption, const char* text, UINT style) {
+    const std::string ppm = "/tmp/kvx-x11-box-" + std::to_string(getpid()) + ".ppm";
+    std::remove(ppm.c_str());
+    // Drawn: more than a handful of colours.
+    const std::string cmd =
+        "W=$(timeout 20 xdotool search --sync --name '^" + caption + "$' | head -n1) && i=0 && "
+        "until import -window $W -depth 8 ppm:" + ppm + " 2>/dev/null && "
+        "[ $(convert " + ppm + " -format %k info:) -gt 8 ]; do "
+        "i=$((i+1)); [ $i -gt 50 ] && break; sleep 0.1; done; timeout 20 xdotool key Return";
+    const char* argv[] = {"/bin/sh", "-c", cmd.c_str(), nullptr};
+    pid_t pid = 0;
+    BoxLook look;
+    alarm(60);  // a box nobody answers must not hang the run
+    posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ);
+    look.answer = b.message_box(text, caption.c_str(), style);
+    waitpid(pid, nullptr, 0);
+    alarm(0);
+    EXPECT_TRUE(look.shot.load(ppm)) << "no picture of the box " << caption;
+    std::remove(ppm.c_str());
+    return look;
+}
+
+// The colours of the icon's square (size x size at (pad, pad)): how many
+// pixels are near the fill, near the mark on it, the background, and others
+// (the anti-aliased edges between them).
+struct IconColours {
+    int fill = 0, mark = 0, background = 0, other = 0;
+};
+IconColours icon_colours(const Shot& s, int pad, int size, std::uint32_t fill, std::uint32_t mark) {
+    IconColours c;
+    for (int y = pad; y < pad + size && y < s.h; ++y)
+        for (int x = pad; x < pad + size && x < s.w; ++x) {
+            const std::uint32_t p = s.at(x, y);
+            if (near(p, 0xF0F0F0, 4)) ++c.background;
+            else if (near(p, fill, 24)) ++c.fill;
+            else if (near(p, mark, 12)) ++c.mark;
+            else ++c.other;
+        }
+    return c;
+}
+
+TEST_F(X11Backend, MessageBoxShowsTheIconOfItsStyleLeftOfTheText) {
+    struct Case {
+        const char* name;
+        UINT style;
+        std::uint32_t fill, mark;  // 0: no icon
+        int min_fill;              // of the 32 x 32 square's 1024 pixels
+    };
+    const Case cases[] = {
+        {"question", MB_YESNO | MB_ICONQUESTION, 0x0067C0, 0xFFFFFF, 500},
+        {"error", MB_OK | MB_ICONERROR, 0xDC2626, 0xFFFFFF, 500},
+        {"warning", MB_OK | MB_ICONWARNING, 0xFCC800, 0x282828, 300},
+        {"information", MB_OK | MB_ICONINFORMATION, 0x0067C0, 0xFFFFFF, 500},
+        {"none", MB_OK, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BoxLook look = look_at_box(b(), unique_title("icon") + "-" + c.name,
+                                         "Settare lo schermo intero?  ", c.style);
+        EXPECT_EQ(look.answer, (c.style & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK);
+        if (look.shot.rgb.empty()) continue;
+        // One line of text; the icon, when there is one, sets the height.
+        EXPECT_EQ(look.shot.h, c.fill != 0 ? 114 : 101);
+        EXPECT_GE(look.shot.w, 260);
+        if (c.fill == 0) {
+            // No icon: nothing of any icon's colour where it would be.
+            for (std::uint32_t fill : {0x0067C0u, 0xDC2626u, 0xFCC800u}) {
+                const IconColours k = icon_colours(look.shot, 18, 32, fill, fill);
+                EXPECT_EQ(k.fill, 0) << std::hex << fill;
+            }
+            continue;
+        }
+        const IconColours k = icon_colours(look.shot, 18, 32, c.fill, c.mark);
+        EXPECT_GE(k.fill, c.min_fill);
+        EXPECT_GE(k.mark, 12) << "the mark on the icon";
+        EXPECT_GE(k.background, 100) << "the icon is a shape, not a square";
+        EXPECT_GE(k.other, 20) << "anti-aliased edges";
+        // The text stands right of the icon (from x = 62): nothing of its
+        // black left of there, outside the icon, above the buttons.
+        int black_left = 0;
+        for (int y = 0; y < look.shot.h - 46; ++y)
+            for (int x = 0; x < 62; ++x)
+                if ((x < 18 || x >= 50 || y < 18 || y >= 50) &&
+                    near(look.shot.at(x, y), 0x000000, 60))
+                    ++black_left;
+        EXPECT_EQ(black_left, 0);
+    }
+}
+
+TEST_F(X11Backend, MessageBoxFollowsTheDesktopScale) {
+    // How many rows the text's ink spans, right of from_x and above to_y.
+    auto text_rows = [](const Shot& s, int from_x, int to_y) {
+        int first = -1, last = -1;
+        for (int y = 0; y < to_y && y < s.h; ++y)
+            for (int x = from_x; x < s.w; ++x)
+                if (near(s.at(x, y), 0x000000, 40)) {
+                    if (first < 0) first = y;
+                    last = y;
+                    break;
+                }
+        return first < 0 ? 0 : last - first + 1;
+    };
+    struct Case {
+        const char* resources;  // the root window's RESOURCE_MANAGER (null: none)
+        int height;             // of the question box
+        int pad, icon;          // the icon's place and size
+    };
+    const Case cases[] = {
+        {nullptr, 114, 18, 32},
+        {"Xft.antialias:\t1\nXft.dpi:\t192\nXft.hinting:\t1\n", 228, 36, 64},
+        {"Xft.dpi: 144\n", 171, 27, 48},
+        {"Xft.dpi:\tplenty\n", 114, 18, 32},  // not a resolution: 96
+        {"Xft.dpi:\t96\n", 114, 18, 32},
+    };
+    int text_96 = 0, width_96 = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.resources != nullptr ? c.resources : "no resources");
+        set_resources(probe_, c.resources);
+        const BoxLook look = look_at_box(b(), unique_title("scale"), "Settare lo schermo intero?  ",
+                                         MB_YESNO | MB_ICONQUESTION);
+        EXPECT_EQ(look.answer, IDYES);
+        if (look.shot.rgb.empty()) continue;
+        EXPECT_EQ(look.shot.h, c.height);
+        const IconColours k = icon_colours(look.shot, c.pad, c.icon, 0x0067C0, 0xFFFFFF);
+        EXPECT_GE(k.fill * 2, c.icon * c.icon) << "the icon at its scale";
+        const int buttons_top = c.height - c.pad - c.icon * 28 / 32;
+        const int text = text_rows(look.shot, c.pad + c.icon + 4, buttons_top);
+        if (c.height == 114) {
+            if (text_96 == 0) text_96 = text, width_96 = look.shot.w;
+            EXPECT_EQ(text, text_96);
+            EXPECT_EQ(look.shot.w, width_96) << "at 96 dpi nothing changes";
+        } else {
+            ASSERT_GT(text_96, 0);
+            const double scale = c.height / 114.0;
+            EXPECT_NEAR(text, text_96 * scale, text_96 * scale * 0.2) << "the font is scaled";
+            EXPECT_NEAR(look.shot.w, width_96 * scale, 6 * scale);
+        }
+    }
+    set_resources(probe_, nullptr);
 }
 
 // ------------------------------------------------------------------ losing the server

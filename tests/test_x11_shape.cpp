@@ -31,6 +31,7 @@
 #include "tests/support/private_xserver.h"
 #include "tests/support/image_writers.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
@@ -581,6 +582,114 @@ TEST_F(X11Shape, HoverButtonShowsThePictureOfItsStateInItsShape) {
     EXPECT_EQ(after.dcs, counts.dcs - 3);
     EXPECT_EQ(after.bitmaps, counts.bitmaps - 3);
     EXPECT_EQ(after.regions, counts.regions - 2);
+}
+
+// The core decides the full-screen form from what CreateWindowExA was asked:
+// a top-level window with a thin border and no caption that covers the
+// screen.  The X11 backend gives that form no fixed size (a window manager
+// may make it full screen); every other window without a sizing frame keeps
+// the size it was made with.
+TEST_F(X11Shape, OnlyAThinBorderedWindowCoveringTheScreenTakesTheFullScreenForm) {
+    const std::int32_t sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    ASSERT_GT(sw, 1);
+    struct Case {
+        const char* what;
+        DWORD style;
+        std::int32_t w, h;
+        bool full_screen;
+    };
+    const Case cases[] = {
+        {"full", 0x96880000, sw, sh, true},
+        {"narrower", 0x96880000, sw - 1, sh, false},
+        {"captioned", 0x96CA0000, sw, sh, false},
+    };
+    for (const Case& c : cases) {
+        const std::string t = title(c.what);
+        const HWND w = make(t, c.style, 0, 0, c.w, c.h);
+        ASSERT_NE(w, 0u) << c.what;
+        const ::Window xw = find_by_name(t);
+        ASSERT_NE(xw, 0u) << c.what;
+        XSizeHints hints{};
+        long supplied = 0;
+        ASSERT_NE(XGetWMNormalHints(probe_, xw, &hints, &supplied), 0) << c.what;
+        EXPECT_EQ((hints.flags & PMinSize) == 0, c.full_screen) << c.what;
+        EXPECT_EQ((hints.flags & PMaxSize) == 0, c.full_screen) << c.what;
+        EXPECT_TRUE(DestroyWindow(w));
+    }
+}
+
+// The status bar follows the desktop's scale (Xft.dpi in the root window's
+// resources, as desktops announce it): its height and its font grow with
+// it, and at 96 dpi it is 22 pixels high.
+TEST_F(X11Shape, StatusBarFollowsTheDesktopScale) {
+    constexpr std::int32_t W = 300, H = 200;
+    struct Case {
+        const char* resources;  // null: none
+        std::int32_t height;
+    };
+    const Case cases[] = {{nullptr, 22}, {"Xft.dpi:\t192\n", 44}, {"Xft.dpi:\t96\n", 22}};
+    const ::Window root = DefaultRootWindow(probe_);
+    int ink_96 = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.resources != nullptr ? c.resources : "no resources");
+        if (c.resources == nullptr)
+            XDeleteProperty(probe_, root, XA_RESOURCE_MANAGER);
+        else
+            XChangeProperty(probe_, root, XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(c.resources),
+                            static_cast<int>(std::strlen(c.resources)));
+        sync();
+        pump_once();  // the layer hears of the change
+        const std::string t = title("status");
+        const HWND w = make(t, WS_POPUP | WS_VISIBLE, 20, 20, W, H);
+        ASSERT_NE(w, 0u);
+        const HWND bar = CreateStatusWindowA(WS_CHILD | WS_VISIBLE, "Percorso file", w, 1);
+        ASSERT_NE(bar, 0u);
+        RECT r{};
+        ASSERT_TRUE(GetWindowRect(bar, &r));
+        EXPECT_EQ(r.bottom - r.top, c.height);
+        EXPECT_EQ(r.right - r.left, W);
+        EXPECT_EQ(r.bottom, 20 + H);
+        // The bar's X window, at the bottom of the parent's.
+        const ::Window xw = find_by_name(t);
+        ASSERT_NE(xw, 0u);
+        pump_once();  // painted
+        sync();
+        ::Window rr = 0, pp = 0, *kids = nullptr, xbar = 0;
+        unsigned n = 0;
+        ASSERT_NE(XQueryTree(probe_, xw, &rr, &pp, &kids, &n), 0);
+        for (unsigned i = 0; i < n; ++i) {
+            XWindowAttributes a{};
+            if (XGetWindowAttributes(probe_, kids[i], &a) != 0 && a.y == H - c.height &&
+                a.height == c.height)
+                xbar = kids[i];
+        }
+        if (kids != nullptr) XFree(kids);
+        ASSERT_NE(xbar, 0u) << "no X window of the bar's size";
+        // The text's ink: how many rows hold dark pixels.
+        const std::vector<std::uint32_t> px = pixels_of(xbar, W, c.height);
+        ASSERT_EQ(px.size(), static_cast<std::size_t>(W * c.height));
+        int ink = 0;
+        for (std::int32_t y = 0; y < c.height; ++y)
+            for (std::int32_t x = 0; x < W; ++x) {
+                const std::uint32_t p = px[static_cast<std::size_t>(y * W + x)];
+                if (((p >> 16) & 0xFF) < 100 && ((p >> 8) & 0xFF) < 100 && (p & 0xFF) < 100) {
+                    ++ink;
+                    break;
+                }
+            }
+        if (c.height == 22) {
+            if (ink_96 == 0) ink_96 = ink;
+            EXPECT_GE(ink, 8) << "the text is drawn";
+            EXPECT_EQ(ink, ink_96);
+        } else {
+            EXPECT_NEAR(ink, 2 * ink_96, ink_96 / 2) << "the font is scaled";
+        }
+        EXPECT_TRUE(DestroyWindow(w));
+    }
+    XDeleteProperty(probe_, root, XA_RESOURCE_MANAGER);
+    sync();
+    pump_once();
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // Backend selection: the first use of backend() picks one (the KVX_BACKEND
 // environment variable if set, else "x11" when DISPLAY is set and the X11
-// backend is built in, else "null"); select_backend() replaces it while no
-// window or GL context exists.  The backends built in are listed in one
-// table; each is compiled when its option (KVX_WITH_...) is on.
+// backend is built in, else "wayland" when WAYLAND_DISPLAY is set and names a
+// compositor that answers, else "null"); select_backend() replaces it while no
+// window or GL context exists; the reset seam drops it, so the next use
+// chooses again.  The backends built in are listed in one table; each is
+// compiled when its option (KVX_WITH_...) is on.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,9 +14,13 @@
 namespace plat {
 
 namespace {
-std::unique_ptr<Backend>& current() {
-    static std::unique_ptr<Backend> b;
-    return b;
+// The backend unit's state: the backend in use (none until the first use).
+struct BackendState {
+    std::unique_ptr<Backend> current;
+};
+BackendState& state() {
+    static BackendState s;
+    return s;
 }
 
 struct BackendEntry {
@@ -30,6 +36,9 @@ constexpr BackendEntry kBackends[] = {
 #if KVX_WITH_X11
     {"x11", make_x11_backend},
 #endif
+#if KVX_WITH_WAYLAND
+    {"wayland", make_wayland_backend},
+#endif
 };
 
 std::unique_ptr<Backend> make_by_name(const char* name) {
@@ -41,7 +50,7 @@ std::unique_ptr<Backend> make_by_name(const char* name) {
 }  // namespace
 
 Backend& backend() {
-    std::unique_ptr<Backend>& b = current();
+    std::unique_ptr<Backend>& b = state().current;
     if (b) return *b;
     const char* want = std::getenv("KVX_BACKEND");
     if (want != nullptr && *want != '\0') {
@@ -50,7 +59,9 @@ Backend& backend() {
             std::fprintf(stderr, "kvx: backend \"%s\" is not available; using \"null\"\n", want);
     } else {
         const char* display = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
         if (display != nullptr && *display != '\0') b = make_by_name("x11");
+        else if (wayland != nullptr && *wayland != '\0') b = make_by_name("wayland");
     }
     if (!b) b = make_null_backend();
     return *b;
@@ -61,9 +72,13 @@ bool select_backend(const char* name) {
     if (live.windows > 0 || live.contexts > 0) return false;
     std::unique_ptr<Backend> fresh = make_by_name(name);
     if (!fresh) return false;
-    current() = std::move(fresh);
+    state().current = std::move(fresh);
     core_reset_native_cursors();
     return true;
 }
+
+Backend* core_chosen_backend() { return state().current.get(); }
+
+void core_reset_backend() { state() = BackendState{}; }
 
 }  // namespace plat

@@ -1,6 +1,7 @@
 // The portable core's pointer, focus and message-box operations, and the
-// test seams for message boxes and forced failures.  Depends on
-// core_internal.h and seams.h; the backend shows boxes and moves the pointer.
+// test seams for message boxes and forced failures (one state record,
+// InputState).  Depends on core/internal.h and seams.h; the backend shows
+// boxes and moves the pointer.
 #include <cstdio>
 #include <map>
 #include <string>
@@ -11,20 +12,21 @@
 namespace plat {
 
 namespace {
-struct BoxSeam {
+// The input unit's state: the message-box answerer with the boxes it
+// recorded, and the armed forced failures (operation name -> how many).
+struct InputState {
     bool answering = false;
     std::int32_t answer = 0;
     std::vector<seams::RecordedBox> boxes;
+    std::map<std::string, int> armed;
 };
-BoxSeam& box_seam() {
-    static BoxSeam s;
+InputState& state() {
+    static InputState s;
     return s;
 }
-std::map<std::string, int>& armed() {
-    static std::map<std::string, int> m;
-    return m;
-}
 }  // namespace
+
+void core_reset_input() { state() = InputState{}; }
 
 HWND GetForegroundWindow() { return backend().focus_window(); }
 
@@ -44,7 +46,7 @@ BOOL SetCursorPos(std::int32_t x, std::int32_t y) {
 std::int32_t MessageBoxA(HWND, const char* text, const char* caption, UINT style) {
     if (text == nullptr) text = "";
     if (caption == nullptr) caption = "Error";
-    BoxSeam& s = box_seam();
+    InputState& s = state();
     if (s.answering) {
         s.boxes.push_back(seams::RecordedBox{text, caption, style});
         return s.answer;
@@ -60,24 +62,25 @@ std::int32_t MessageBoxA(HWND, const char* text, const char* caption, UINT style
 
 namespace seams {
 void answer_message_boxes(std::int32_t answer) {
-    box_seam().answering = true;
-    box_seam().answer = answer;
+    state().answering = true;
+    state().answer = answer;
 }
-void stop_answering_message_boxes() { box_seam().answering = false; }
-const std::vector<RecordedBox>& recorded_boxes() { return box_seam().boxes; }
-void clear_recorded_boxes() { box_seam().boxes.clear(); }
+void stop_answering_message_boxes() { state().answering = false; }
+const std::vector<RecordedBox>& recorded_boxes() { return state().boxes; }
+void clear_recorded_boxes() { state().boxes.clear(); }
 
 void fail_next(const char* operation) {
-    if (operation != nullptr) ++armed()[operation];
+    if (operation != nullptr) ++state().armed[operation];
 }
 bool take_failure(const char* operation) {
     if (operation == nullptr) return false;
-    auto it = armed().find(operation);
-    if (it == armed().end()) return false;
-    if (--it->second <= 0) armed().erase(it);
+    auto& armed = state().armed;
+    auto it = armed.find(operation);
+    if (it == armed.end()) return false;
+    if (--it->second <= 0) armed.erase(it);
     return true;
 }
-void clear_failures() { armed().clear(); }
+void clear_failures() { state().armed.clear(); }
 }  // namespace seams
 
 }  // namespace plat

@@ -1,6 +1,7 @@
 // Internal to the portable core of the window-system layer: the window and
 // class records, the null backend's state, the queue entry points shared by
-// the core's files, and the brush objects.  Depends on platform/win.h,
+// the core's files, the brush objects, and the reset function of each core
+// unit.  Depends on platform/win.h,
 // platform/backend.h and platform/core/objects.h; includes no X11 or GL header.
 // Not a public header.
 #pragma once
@@ -164,7 +165,7 @@ public:
     bool next_event(NativeEvent& ev) override;
     void wait_events(std::int32_t timeout_ms) override;
     std::int32_t message_box(const char*, const char*, UINT) override { return 0; }
-    std::int32_t choose_pixel_format(const PIXELFORMATDESCRIPTOR&) override { return 0; }
+    std::int32_t pixel_format_count() override { return 0; }
     bool describe_pixel_format(std::int32_t, PIXELFORMATDESCRIPTOR&) override { return false; }
     bool set_pixel_format(HWND, std::int32_t) override { return false; }
     void* create_context(HWND) override { return nullptr; }
@@ -172,6 +173,32 @@ public:
     void delete_context(void*) override {}
     bool swap_buffers(HWND) override { return false; }
 };
+
+// ------------------------------------------------------------------ reset
+// Each core unit keeps its state in one record, reached through one accessor
+// inside its own file, and puts it back to its start state with one of these
+// (seams::reset_window_system calls them in order, together with the GDI
+// code's in objects.h).  None runs a window procedure or sends a message;
+// what a backend holds is released through the backend that made it.
+// The backend in use, or nullptr while none has been chosen (never chooses one).
+Backend* core_chosen_backend();
+// wgl.cpp: no current context; every GL context deleted.
+void core_reset_contexts();
+// queue.cpp: the pointer grab released; no queued message, quit flag, timer,
+// key state, capture, tick source or message pointer.
+void core_reset_queue();
+// window.cpp: every native window destroyed (youngest first) and every window
+// record and class dropped; the atom numbering starts again.  The module
+// instance handle stays: it names the running program.
+void core_reset_windows();
+// status_control.cpp: no status data; the class is registered again on next use.
+void core_reset_status();
+// resources.cpp: no cursor or icon record (file and stock), no stock brush.
+void core_reset_resources();
+// input.cpp: no message-box answerer or recorded box, no armed failure.
+void core_reset_input();
+// backend_select.cpp: no backend; the next use chooses one as at start.
+void core_reset_backend();
 
 // The class of the status control (lower case, as class keys are kept).
 constexpr const char* kStatusClassName = "msctls_statusbar32";

@@ -1,3 +1,6 @@
+// Handle numbers, the GDI object and device-context tables, the window
+// destroy hooks and the live counters, kept in one state record.  Depends on
+// objects.h, seams.h and the run-time support (checked arithmetic).
 #include "platform/core/objects.h"
 
 #include <unordered_map>
@@ -9,80 +12,90 @@
 namespace plat {
 
 namespace {
-HANDLE g_next = 0;
-std::unordered_map<HANDLE, std::unique_ptr<GdiObject>>& objects() {
-    static std::unordered_map<HANDLE, std::unique_ptr<GdiObject>> m;
-    return m;
-}
-std::unordered_map<HANDLE, DeviceContext>& dcs() {
-    static std::unordered_map<HANDLE, DeviceContext> m;
-    return m;
+struct ObjectState {
+    HANDLE last_handle = 0;  // the last handle handed out (not reset)
+    std::unordered_map<HANDLE, std::unique_ptr<GdiObject>> objects;
+    std::unordered_map<HANDLE, DeviceContext> dcs;
+    std::vector<WindowHook> destroy_hooks;
+    LiveCounters live;  // kept by the units that make what is counted
+};
+ObjectState& state() {
+    static ObjectState s;
+    return s;
 }
 }  // namespace
 
-HANDLE new_handle() { return g_next = rt::add<HANDLE>(g_next, 1); }
+HANDLE new_handle() {
+    HANDLE& h = state().last_handle;
+    return h = rt::add<HANDLE>(h, 1);
+}
 
 HGDIOBJ gdi_add(std::unique_ptr<GdiObject> obj) {
     if (!obj) return 0;
     const HANDLE h = new_handle();
-    objects().emplace(h, std::move(obj));
+    state().objects.emplace(h, std::move(obj));
     return h;
 }
 
 GdiObject* gdi_find(HGDIOBJ h) {
-    auto it = objects().find(h);
-    return it == objects().end() ? nullptr : it->second.get();
+    auto& objects = state().objects;
+    auto it = objects.find(h);
+    return it == objects.end() ? nullptr : it->second.get();
 }
 
 bool gdi_delete(HGDIOBJ h) {
-    auto it = objects().find(h);
-    if (it == objects().end() || it->second->stock || it->second->selected > 0) return false;
-    objects().erase(it);
+    auto& objects = state().objects;
+    auto it = objects.find(h);
+    if (it == objects.end() || it->second->stock || it->second->selected > 0) return false;
+    objects.erase(it);
     return true;
 }
 
 std::int32_t gdi_live(GdiKind k) {
     std::int32_t n = 0;
-    for (const auto& [h, o] : objects())
+    for (const auto& [h, o] : state().objects)
         if (o->kind() == k && !o->stock) ++n;
     return n;
 }
 
 HDC dc_add(const DeviceContext& dc) {
     const HANDLE h = new_handle();
-    dcs().emplace(h, dc);
+    state().dcs.emplace(h, dc);
     return h;
 }
 
 DeviceContext* dc_find(HDC h) {
-    auto it = dcs().find(h);
-    return it == dcs().end() ? nullptr : &it->second;
+    auto& dcs = state().dcs;
+    auto it = dcs.find(h);
+    return it == dcs.end() ? nullptr : &it->second;
 }
 
-bool dc_remove(HDC h) { return dcs().erase(h) > 0; }
+bool dc_remove(HDC h) { return state().dcs.erase(h) > 0; }
 
-std::int32_t dc_live() { return static_cast<std::int32_t>(dcs().size()); }
-
-namespace {
-std::vector<WindowHook>& window_hooks() {
-    static std::vector<WindowHook> v;
-    return v;
-}
-}  // namespace
+std::int32_t dc_live() { return static_cast<std::int32_t>(state().dcs.size()); }
 
 void add_window_destroy_hook(WindowHook hook) {
-    for (WindowHook h : window_hooks())
+    std::vector<WindowHook>& hooks = state().destroy_hooks;
+    for (WindowHook h : hooks)
         if (h == hook) return;
-    window_hooks().push_back(hook);
+    hooks.push_back(hook);
 }
 
 void run_window_destroy_hooks(HWND w) {
-    for (WindowHook h : window_hooks()) h(w);
+    for (WindowHook h : state().destroy_hooks) h(w);
 }
 
-LiveCounters& live_counters() {
-    static LiveCounters c;
-    return c;
+LiveCounters& live_counters() { return state().live; }
+
+void objects_reset() {
+    ObjectState& s = state();
+    // The objects are destroyed after the tables are empty, so nothing a
+    // destructor does can find a half-cleared table.
+    auto objects = std::move(s.objects);
+    s.objects.clear();
+    s.dcs.clear();
+    s.destroy_hooks.clear();
+    objects.clear();
 }
 
 std::int32_t GetObjectA(HGDIOBJ obj, std::int32_t size, void* out) {

@@ -1,6 +1,7 @@
 // Internal to the window-system layer: handle numbers, the GDI object table
 // and the device-context table shared by the core, the GDI code and the
-// backends.  Not a public header.
+// backends, and the reset functions of the GDI code's state.  Not a public
+// header.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,9 @@
 namespace plat {
 
 // A fresh handle number: never 0, never reused within a run (wraps only after
-// 2^32 - 1 allocations, where it stops with the overflow error).
+// 2^32 - 1 allocations, where it stops with the overflow error).  The reset
+// seam does not restart the count, so a handle kept from before a reset never
+// names something made after it.
 HANDLE new_handle();
 
 // ------------------------------------------------------------------ GDI objects
@@ -65,10 +68,28 @@ void add_window_destroy_hook(WindowHook hook);
 void run_window_destroy_hooks(HWND w);
 
 // Live counters that other parts of the layer keep up to date (for the
-// live_counts seam).
+// live_counts seam).  Each unit's reset takes off what it releases, so after
+// a reset they are zero again because nothing counted is left.
 struct LiveCounters {
     std::int32_t windows = 0, contexts = 0, globals = 0, cursors = 0;
 };
 LiveCounters& live_counters();
+
+// ------------------------------------------------------------------ reset
+// Each of these puts one unit's state record back to its start state; the
+// reset seam (seams::reset_window_system) calls them in order.  None runs a
+// window procedure.
+// The GDI object and device-context tables (stock objects included) and the
+// destroy hooks; the handle counter goes on.
+void objects_reset();
+// The stock bitmap of memory contexts (gdi/dc.cpp) and the default palette
+// (gdi/palette.cpp): made again on next use.
+void gdi_dc_reset();
+void gdi_palette_reset();
+// Frees every global memory block (gdi/global.cpp).
+void gdi_global_reset();
+// Forgets the window shapes (their regions go with the object table) and
+// frees the spare rectangle buffer (gdi/region.cpp).
+void gdi_region_reset();
 
 }  // namespace plat

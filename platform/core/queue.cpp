@@ -2,8 +2,8 @@
 // input messages, the quit flag, synthesized paint and timer messages, the
 // tick counter, capture routing of mouse input, character translation and
 // the modal pump a backend runs while a message box is up.  Pointers passed
-// with messages live in a side table keyed by the LPARAM.  Depends on
-// core_internal.h and seams.h.
+// with messages live in a side table keyed by the LPARAM.  All of it is one
+// state record (QueueState).  Depends on core/internal.h and seams.h.
 #include <algorithm>
 #include <deque>
 #include <functional>
@@ -23,7 +23,16 @@ struct Timer {
     DWORD last;  // tick of the last delivery (or of SetTimer)
 };
 
-struct Queue {
+struct PointerEntry {
+    const void* ptr;
+    bool writable;
+    std::uint8_t tag;
+};
+
+// The queue unit's state: the message queues, the quit flag, the timers, the
+// key state, the capture window, the tick source and the side table of
+// pointers passed with messages.
+struct QueueState {
     std::deque<MSG> posted;
     std::deque<MSG> input;
     bool quit = false;
@@ -32,26 +41,19 @@ struct Queue {
     UINT next_thread_timer = 1;
     bool key_down[256] = {};
     HWND capture = 0;
+    std::function<DWORD()> tick_source;  // while set, GetTickCount returns what it returns
+    std::map<LPARAM, PointerEntry> pointers;
 };
 
-Queue& q() {
-    static Queue s;
+QueueState& q() {
+    static QueueState s;
     return s;
 }
 
-std::function<DWORD()>& tick_source() {
-    static std::function<DWORD()> f;
-    return f;
-}
-
-struct PointerEntry {
-    const void* ptr;
-    bool writable;
-    std::uint8_t tag;
-};
-std::map<LPARAM, PointerEntry>& pointers() {
-    static std::map<LPARAM, PointerEntry> m;
-    return m;
+// The side-table entry of a pointer key with the given tag, or nullptr.
+const PointerEntry* find_pointer(LPARAM key, std::uint8_t tag) {
+    auto it = q().pointers.find(key);
+    return (it == q().pointers.end() || it->second.tag != tag) ? nullptr : &it->second;
 }
 
 constexpr UINT kMouseFirst = 0x0200, kMouseLast = 0x020E;
@@ -258,19 +260,28 @@ void core_forget_window(HWND w) {
 
 LPARAM core_pointer_key(const void* p, bool writable, std::uint8_t tag) {
     const LPARAM key = static_cast<LPARAM>(new_handle());
-    pointers()[key] = PointerEntry{p, writable, tag};
+    q().pointers[key] = PointerEntry{p, writable, tag};
     return key;
 }
 
-void core_pointer_release(LPARAM key) { pointers().erase(key); }
+void core_pointer_release(LPARAM key) { q().pointers.erase(key); }
 
 const void* core_pointer(LPARAM key, std::uint8_t tag) {
-    auto it = pointers().find(key);
-    return (it == pointers().end() || it->second.tag != tag) ? nullptr : it->second.ptr;
+    const PointerEntry* e = find_pointer(key, tag);
+    return e == nullptr ? nullptr : e->ptr;
 }
 
 void core_capture_forget(HWND w) {
     if (q().capture == w) ReleaseCapture();
+}
+
+void core_reset_queue() {
+    QueueState& s = q();
+    // The pointer grab goes without WM_CAPTURECHANGED (no window procedure
+    // runs during a reset).
+    if (s.capture != 0)
+        if (Backend* b = core_chosen_backend()) b->ungrab_pointer();
+    s = QueueState{};
 }
 
 // ------------------------------------------------------------------ API
@@ -305,10 +316,8 @@ LRESULT SendMessagePtr(HWND w, UINT msg, WPARAM wp, std::nullptr_t) {
 const void* MessagePointer(LPARAM lp) { return core_pointer(lp, kPtrMessage); }
 
 void* MessageOutPointer(LPARAM lp) {
-    auto it = pointers().find(lp);
-    if (it == pointers().end() || it->second.tag != kPtrMessage || !it->second.writable)
-        return nullptr;
-    return const_cast<void*>(it->second.ptr);
+    const PointerEntry* e = find_pointer(lp, kPtrMessage);
+    return (e == nullptr || !e->writable) ? nullptr : const_cast<void*>(e->ptr);
 }
 
 BOOL PostMessageA(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
@@ -378,7 +387,7 @@ BOOL KillTimer(HWND w, UINT id) {
 }
 
 DWORD GetTickCount() {
-    if (tick_source()) return tick_source()();
+    if (const auto& source = q().tick_source) return source();
     timespec ts{};
     clock_gettime(CLOCK_BOOTTIME, &ts);
     const std::uint64_t ms = static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
@@ -420,8 +429,8 @@ void core_pump_modal() {
 }
 
 namespace seams {
-void set_tick_source(std::function<DWORD()> source) { tick_source() = std::move(source); }
-void clear_tick_source() { tick_source() = nullptr; }
+void set_tick_source(std::function<DWORD()> source) { q().tick_source = std::move(source); }
+void clear_tick_source() { q().tick_source = nullptr; }
 void inject_input(const MSG& msg) { core_queue_input(msg); }
 }  // namespace seams
 

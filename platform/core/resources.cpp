@@ -1,8 +1,9 @@
 // The portable core's cursors, icons and stock brushes.  Stock cursors and
 // icons are shared records made on first request; cursors and icons from
 // .cur/.ico files keep their ARGB image.  The backend's native cursor is made
-// lazily, the first time a backend asks for it.  Depends on core_internal.h,
-// cursor_file.h and objects.h (the GDI table for brushes).
+// lazily, the first time a backend asks for it.  All of it is one state
+// record (ResourceState).  Depends on core/internal.h, cursor_file.h and
+// objects.h (the GDI table for brushes).
 #include <algorithm>
 
 #include "platform/core/internal.h"
@@ -20,19 +21,22 @@ struct CursorRecord {
     bool native_tried = false;
     unsigned generation = 0;
 };
-std::map<HANDLE, CursorRecord>& records() {
-    static std::map<HANDLE, CursorRecord> m;
-    return m;
+
+// The resource unit's state: the cursor and icon records (stock and from
+// files), the stock ones by id, the generation of native cursors (a backend
+// switch starts a new one) and the stock brushes, each made on first request.
+struct ResourceState {
+    std::map<HANDLE, CursorRecord> records;
+    std::map<std::uintptr_t, HANDLE> stock_cursors;
+    std::map<std::uintptr_t, HANDLE> stock_icons;
+    unsigned generation = 1;
+    std::map<std::int32_t, HBRUSH> sys_color_brushes;  // by system colour index
+    HBRUSH stock_brushes[NULL_BRUSH + 1] = {};          // GetStockObject's brushes
+};
+ResourceState& state() {
+    static ResourceState s;
+    return s;
 }
-std::map<std::uintptr_t, HANDLE>& stock_cursors() {
-    static std::map<std::uintptr_t, HANDLE> m;
-    return m;
-}
-std::map<std::uintptr_t, HANDLE>& stock_icons() {
-    static std::map<std::uintptr_t, HANDLE> m;
-    return m;
-}
-unsigned g_generation = 1;
 
 bool is_stock_cursor(std::uintptr_t id) {
     return (id >= IDC_ARROW && id <= IDC_UPARROW) || (id >= IDC_SIZE && id <= IDC_SIZEALL) ||
@@ -47,7 +51,7 @@ HANDLE stock(std::map<std::uintptr_t, HANDLE>& table, std::uintptr_t id, bool ic
     rec.icon = icon;
     rec.stock = true;
     rec.stock_id = id;
-    records().emplace(h, std::move(rec));
+    state().records.emplace(h, std::move(rec));
     table.emplace(id, h);
     return h;
 }
@@ -76,11 +80,12 @@ COLORREF core_sys_color(std::int32_t index) {
 }
 
 std::uintptr_t core_native_cursor(HCURSOR cursor) {
-    auto it = records().find(cursor);
-    if (it == records().end()) return 0;
+    ResourceState& s = state();
+    auto it = s.records.find(cursor);
+    if (it == s.records.end()) return 0;
     CursorRecord& r = it->second;
-    if (r.generation != g_generation) {
-        r.generation = g_generation;
+    if (r.generation != s.generation) {
+        r.generation = s.generation;
         r.native = 0;
         r.native_tried = false;
     }
@@ -96,11 +101,20 @@ std::uintptr_t core_native_cursor(HCURSOR cursor) {
     return r.native;
 }
 
-void core_reset_native_cursors() { ++g_generation; }
+void core_reset_native_cursors() { ++state().generation; }
+
+void core_reset_resources() {
+    ResourceState& s = state();
+    // Native cursors belong to the backend that made them and go with it.
+    for (const auto& [h, r] : s.records)
+        if (!r.stock) --live_counters().cursors;
+    s = ResourceState{};
+}
 
 bool core_icon_image(HANDLE h, std::int32_t& w, std::int32_t& hgt, const std::uint32_t*& argb) {
-    auto it = records().find(h);
-    if (it == records().end() || it->second.image.argb.empty()) return false;
+    const auto& records = state().records;
+    auto it = records.find(h);
+    if (it == records.end() || it->second.image.argb.empty()) return false;
     w = it->second.image.width;
     hgt = it->second.image.height;
     argb = it->second.image.argb.data();
@@ -116,12 +130,12 @@ bool core_brush_color(HBRUSH b, COLORREF& c) {
 
 HCURSOR LoadCursorA(HINSTANCE inst, std::uintptr_t id) {
     if (inst != 0 || !is_stock_cursor(id)) return 0;  // the program has no resources
-    return stock(stock_cursors(), id, false);
+    return stock(state().stock_cursors, id, false);
 }
 
 HICON LoadIconA(HINSTANCE inst, std::uintptr_t id) {
     if (inst != 0 || id < IDI_APPLICATION || id > IDI_APPLICATION + 5) return 0;
-    return stock(stock_icons(), id, true);
+    return stock(state().stock_icons, id, true);
 }
 
 HCURSOR LoadCursorFromFileA(const char* file) {
@@ -129,14 +143,14 @@ HCURSOR LoadCursorFromFileA(const char* file) {
     if (!load_cursor_file(file, rec.image)) return 0;
     rec.icon = !rec.image.is_cursor;
     const HANDLE h = new_handle();
-    records().emplace(h, std::move(rec));
+    state().records.emplace(h, std::move(rec));
     ++live_counters().cursors;
     return h;
 }
 
 HBRUSH GetSysColorBrush(std::int32_t index) {
-    static std::map<std::int32_t, HBRUSH> brushes;
     if (index < 0 || index >= kSysColorCount) return 0;
+    std::map<std::int32_t, HBRUSH>& brushes = state().sys_color_brushes;
     auto it = brushes.find(index);
     if (it != brushes.end()) return it->second;
     const HBRUSH b = make_stock_brush(kSysColors[index], false);
@@ -148,8 +162,8 @@ HGDIOBJ GetStockObject(std::int32_t index) {
     // WHITE_BRUSH, LTGRAY_BRUSH, GRAY_BRUSH, DKGRAY_BRUSH, BLACK_BRUSH, NULL_BRUSH
     static const COLORREF colors[] = {RGB(255, 255, 255), RGB(192, 192, 192),
                                       RGB(128, 128, 128), RGB(64, 64, 64), RGB(0, 0, 0), 0};
-    static HBRUSH brushes[6] = {};
     if (index < 0 || index > NULL_BRUSH) return 0;
+    HBRUSH* brushes = state().stock_brushes;
     if (brushes[index] == 0) brushes[index] = make_stock_brush(colors[index], index == NULL_BRUSH);
     return brushes[index];
 }

@@ -1,11 +1,13 @@
 // The portable core's window device contexts, pixel formats and OpenGL
 // rendering contexts (the WGL operations).  Contexts are the backend's; the
-// core keeps the handle table, the current context and the live count.
+// core keeps the handle table, the current context and the live count (one
+// state record, WglState).
 // Depends on core_internal.h, objects.h (device contexts) and seams.h.
 #include <cstring>
 
 #include "platform/core/internal.h"
 #include "platform/seams.h"
+#include "runtime/startup_trace.h"
 
 namespace plat {
 
@@ -14,12 +16,17 @@ struct Context {
     void* native = nullptr;
     HWND window = 0;
 };
-std::map<HGLRC, Context>& contexts() {
-    static std::map<HGLRC, Context> m;
-    return m;
+// The GL context unit's state: the context table and the current context
+// with the window it was made current on.
+struct WglState {
+    std::map<HGLRC, Context> contexts;
+    HGLRC current = 0;
+    HWND current_window = 0;
+};
+WglState& state() {
+    static WglState s;
+    return s;
 }
-HGLRC g_current = 0;
-HWND g_current_window = 0;
 
 // The live window a window or paint context draws to, 0 otherwise.
 HWND dc_window(HDC dc) {
@@ -55,7 +62,7 @@ std::int32_t ReleaseDC(HWND w, HDC dc) {
 std::int32_t ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* pfd) {
     if (seams::take_failure("ChoosePixelFormat")) return 0;
     if (pfd == nullptr || dc_find(dc) == nullptr) return 0;
-    return backend().choose_pixel_format(*pfd);
+    return choose_pixel_format(backend(), *pfd);
 }
 
 BOOL SetPixelFormat(HDC dc, std::int32_t format, const PIXELFORMATDESCRIPTOR*) {
@@ -73,9 +80,7 @@ std::int32_t DescribePixelFormat(HDC dc, std::int32_t format, UINT bytes,
                                  PIXELFORMATDESCRIPTOR* out) {
     if (dc_find(dc) == nullptr) return 0;
     // The result is the number of formats there are.
-    std::int32_t count = 0;
-    PIXELFORMATDESCRIPTOR probe{};
-    while (count < 4096 && backend().describe_pixel_format(count + 1, probe)) ++count;
+    const std::int32_t count = backend().pixel_format_count();
     if (out != nullptr) {
         if (format < 1 || format > count || bytes < sizeof(PIXELFORMATDESCRIPTOR)) return 0;
         PIXELFORMATDESCRIPTOR d{};
@@ -92,43 +97,57 @@ HGLRC wglCreateContext(HDC dc) {
     void* native = backend().create_context(w);
     if (native == nullptr) return 0;
     const HGLRC h = new_handle();
-    contexts().emplace(h, Context{native, w});
+    state().contexts.emplace(h, Context{native, w});
     ++live_counters().contexts;
     return h;
 }
 
 BOOL wglMakeCurrent(HDC dc, HGLRC rc) {
+    WglState& s = state();
     if (rc == 0) {
-        if (g_current != 0) backend().make_current(g_current_window, nullptr);
-        g_current = 0;
-        g_current_window = 0;
+        if (s.current != 0) backend().make_current(s.current_window, nullptr);
+        s.current = 0;
+        s.current_window = 0;
         return 1;
     }
-    auto it = contexts().find(rc);
+    auto it = s.contexts.find(rc);
     const HWND w = dc_window(dc);
-    if (it == contexts().end() || w == 0) return 0;
+    if (it == s.contexts.end() || w == 0) return 0;
     if (!backend().make_current(w, it->second.native)) return 0;
-    g_current = rc;
-    g_current_window = w;
+    s.current = rc;
+    s.current_window = w;
     return 1;
 }
 
 BOOL wglDeleteContext(HGLRC rc) {
-    auto it = contexts().find(rc);
-    if (it == contexts().end()) return 0;
-    if (g_current == rc) wglMakeCurrent(0, 0);
+    WglState& s = state();
+    auto it = s.contexts.find(rc);
+    if (it == s.contexts.end()) return 0;
+    if (s.current == rc) wglMakeCurrent(0, 0);
     backend().delete_context(it->second.native);
-    contexts().erase(it);
+    s.contexts.erase(it);
     --live_counters().contexts;
     return 1;
 }
 
-HGLRC wglGetCurrentContext() { return g_current; }
+HGLRC wglGetCurrentContext() { return state().current; }
+
+void core_reset_contexts() {
+    WglState& s = state();
+    if (Backend* b = core_chosen_backend()) {
+        if (s.current != 0) b->make_current(s.current_window, nullptr);
+        for (const auto& [h, c] : s.contexts) b->delete_context(c.native);
+    }
+    live_counters().contexts -= static_cast<std::int32_t>(s.contexts.size());
+    s = WglState{};
+}
 
 BOOL SwapBuffers(HDC dc) {
     const HWND w = dc_window(dc);
     if (w == 0) return 0;
-    return backend().swap_buffers(w) ? 1 : 0;
+    const bool swapped = backend().swap_buffers(w);
+    if (swapped) rt::startup_frame_presented();
+    return swapped ? 1 : 0;
 }
 
 }  // namespace plat

@@ -1,9 +1,9 @@
 // The portable core's window manager: window classes, the window tree and its
 // records, creation and destruction, showing, painting (update regions,
 // BeginPaint/EndPaint), geometry, texts, properties and default processing.
-// Native windows are asked of the backend; nothing here calls X.  Depends on
-// core_internal.h, objects.h (device contexts, destroy hooks, counters) and
-// seams.h (forced failures).
+// Native windows are asked of the backend; nothing here calls X.  The tables
+// are one state record (WindowState).  Depends on core/internal.h, objects.h
+// (device contexts, destroy hooks, counters) and seams.h (forced failures).
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -15,24 +15,37 @@ namespace plat {
 
 namespace {
 
-std::map<std::string, WindowClass>& classes() {
-    static std::map<std::string, WindowClass> m;
-    return m;
+constexpr ATOM kFirstAtom = 0xC000;  // class atoms run from here to 0xFFFE
+
+// The window unit's state: the class table (lower-case names), the window
+// table (in creation order: handles only grow), the next class atom and the
+// module instance handle.
+struct WindowState {
+    std::map<std::string, WindowClass> classes;
+    std::map<HWND, std::unique_ptr<Window>> windows;
+    ATOM next_atom = kFirstAtom;
+    HINSTANCE instance = 0;  // made on first request
+};
+
+WindowState& state() {
+    static WindowState s;
+    return s;
 }
-std::map<HWND, std::unique_ptr<Window>>& windows() {
-    static std::map<HWND, std::unique_ptr<Window>> m;
-    return m;
+
+// Whether showing a top-level window with this command gives it the focus.
+bool activates(std::int32_t cmd) {
+    return cmd != SW_SHOWNOACTIVATE && cmd != SW_SHOWNA && cmd != SW_SHOWMINNOACTIVE;
 }
-ATOM g_next_atom = 0xC000;
 
 ATOM register_class(const WNDCLASSEXA& wc) {
     if (wc.lpszClassName == nullptr || *wc.lpszClassName == '\0') return 0;
     const std::string key = core_lower(wc.lpszClassName);
-    if (classes().count(key) != 0) return 0;
-    if (g_next_atom == 0xFFFF) return 0;  // the atom table is full
+    WindowState& s = state();
+    if (s.classes.count(key) != 0) return 0;
+    if (s.next_atom == 0xFFFF) return 0;  // the atom table is full
     WindowClass c;
     c.name = wc.lpszClassName;
-    c.atom = g_next_atom++;
+    c.atom = s.next_atom++;
     c.style = wc.style;
     c.proc = wc.lpfnWndProc;
     c.cls_extra = wc.cbClsExtra;
@@ -43,7 +56,7 @@ ATOM register_class(const WNDCLASSEXA& wc) {
     c.cursor = wc.hCursor;
     c.background = wc.hbrBackground;
     const ATOM atom = c.atom;
-    classes().emplace(key, std::move(c));
+    s.classes.emplace(key, std::move(c));
     return atom;
 }
 
@@ -164,7 +177,7 @@ HWND create_window(DWORD exStyle, const char* className, const char* title, DWOR
     const HWND w = win.hwnd;
     const HCURSOR cursor = cls->cursor;
     const HICON icon = cls->icon;
-    windows().emplace(w, std::move(rec));
+    state().windows.emplace(w, std::move(rec));
     if (parent != 0) core_window(parent)->children.push_back(w);
     ++live_counters().windows;
 
@@ -180,13 +193,20 @@ HWND create_window(DWORD exStyle, const char* className, const char* title, DWOR
     native.cursor = cursor;
     native.icon = icon;
     native.visible = false;
+    // The full-screen form: a top-level window with a thin border and no
+    // caption that covers the whole screen.
+    if (parent == 0 && (style & WS_CAPTION) == WS_BORDER) {
+        std::int32_t sw = 0, sh = 0;
+        backend().screen_size(sw, sh);
+        native.full_screen = width == sw && height == sh;
+    }
     if (!backend().create_window(w, native)) {
         // No native window: the window never existed, and no message was sent.
         if (Window* p = core_window(parent)) {
             auto& pc = p->children;
             pc.erase(std::remove(pc.begin(), pc.end(), w), pc.end());
         }
-        windows().erase(w);
+        state().windows.erase(w);
         --live_counters().windows;
         return 0;
     }
@@ -232,23 +252,26 @@ std::string core_lower(const char* s) {
 
 Window* core_window(HWND w) {
     if (w == 0) return nullptr;
-    auto it = windows().find(w);
-    return it == windows().end() ? nullptr : it->second.get();
+    const auto& windows = state().windows;
+    auto it = windows.find(w);
+    return it == windows.end() ? nullptr : it->second.get();
 }
 
-const std::map<HWND, std::unique_ptr<Window>>& core_window_table() { return windows(); }
+const std::map<HWND, std::unique_ptr<Window>>& core_window_table() { return state().windows; }
 
 std::vector<HWND> core_windows() {
     std::vector<HWND> v;
-    v.reserve(windows().size());
-    for (const auto& [h, win] : windows()) v.push_back(h);
+    const auto& windows = state().windows;
+    v.reserve(windows.size());
+    for (const auto& [h, win] : windows) v.push_back(h);
     return v;
 }
 
 const WindowClass* core_find_class(const char* name) {
     if (name == nullptr) return nullptr;
-    auto it = classes().find(core_lower(name));
-    return it == classes().end() ? nullptr : &it->second;
+    const auto& classes = state().classes;
+    auto it = classes.find(core_lower(name));
+    return it == classes.end() ? nullptr : &it->second;
 }
 
 void core_register_internal_class(const WNDCLASSEXA& wc) { register_class(wc); }
@@ -318,6 +341,18 @@ void core_configure(HWND w, const RECT& outer) {
     send_size_move(w, moved, sized);
 }
 
+void core_reset_windows() {
+    WindowState& s = state();
+    // Youngest first, so a child's native window goes before its parent's.
+    if (Backend* b = core_chosen_backend())
+        for (auto it = s.windows.rbegin(); it != s.windows.rend(); ++it)
+            if (it->second->native) b->destroy_window(it->first);
+    live_counters().windows -= static_cast<std::int32_t>(s.windows.size());
+    const HINSTANCE instance = s.instance;
+    s = WindowState{};
+    s.instance = instance;
+}
+
 void core_native_gone(HWND w) {
     Window* win = core_window(w);
     if (win == nullptr) return;
@@ -328,7 +363,8 @@ void core_native_gone(HWND w) {
 // ------------------------------------------------------------------ API
 
 HINSTANCE GetModuleInstance() {
-    static const HINSTANCE inst = new_handle();
+    HINSTANCE& inst = state().instance;
+    if (inst == 0) inst = new_handle();
     return inst;
 }
 
@@ -382,11 +418,12 @@ BOOL GetClassInfoExA(HINSTANCE, const char* name, WNDCLASSEXA* out) {
 BOOL UnregisterClassA(const char* name, HINSTANCE) {
     if (name == nullptr) return 0;
     const std::string key = core_lower(name);
-    auto it = classes().find(key);
-    if (it == classes().end()) return 0;
-    for (const auto& [h, win] : windows())
+    WindowState& s = state();
+    auto it = s.classes.find(key);
+    if (it == s.classes.end()) return 0;
+    for (const auto& [h, win] : s.windows)
         if (win->class_key == key) return 0;  // still in use
-    classes().erase(it);
+    s.classes.erase(it);
     return 1;
 }
 
@@ -434,7 +471,7 @@ BOOL DestroyWindow(HWND w) {
         if (d != nullptr && d->window == w && !d->memory) dc_remove(dc);
     }
     core_forget_window(w);
-    windows().erase(w);
+    state().windows.erase(w);
     --live_counters().windows;
     return 1;
 }
@@ -456,9 +493,7 @@ BOOL ShowWindow(HWND w, std::int32_t cmd) {
     if (win->native) backend().show_window(w, show);
     if (show) {
         invalidate(*win, nullptr, true);
-        if (win->parent == 0 && cmd != 4 /* SW_SHOWNOACTIVATE */ && cmd != 8 /* SW_SHOWNA */ &&
-            cmd != 7 /* SW_SHOWMINNOACTIVE */)
-            backend().set_focus(w);
+        if (win->parent == 0 && activates(cmd)) backend().set_focus(w);
     } else if (Window* p = core_window(win->parent)) {
         // The parent shows through where the child was.
         RECT r{win->x, win->y, win->x + win->w, win->y + win->h};

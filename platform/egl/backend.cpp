@@ -1,57 +1,35 @@
 // The "egl" backend: the null backend (no native windows) plus OpenGL from
 // EGL's surfaceless Mesa platform.  There is one pixel format (RGBA8, depth
-// 24, stencil 8, double buffered); a context is config-less and renders into
-// a framebuffer object sized to its window's client area, bound whenever the
-// context is made current, so frames render and glReadPixels reads them.
-// SwapBuffers flushes.  Depends on EGL, OpenGL and the core's internal header.
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
-#include <GL/gl.h>
-#include <GL/glext.h>
-
-#include <cstring>
+// 24, stencil 8, double buffered); a context (config-less where EGL allows
+// it) renders into a framebuffer object sized to its window's client area,
+// bound whenever the context is made current, so frames render and
+// glReadPixels reads them.
+// SwapBuffers flushes.  Depends on platform/egl/surfaceless.h (EGL, OpenGL)
+// and the core's internal header.
 #include <map>
 
 #include "platform/core/internal.h"
+#include "platform/egl/surfaceless.h"
 
 namespace plat {
 
 namespace {
 
-template <class F>
-F proc(const char* name) {
-    return reinterpret_cast<F>(eglGetProcAddress(name));
-}
-
 struct Fbo {
-    GLuint fbo = 0, color = 0, depth = 0;
-    std::int32_t w = 0, h = 0;
+    egl::OffscreenFramebuffer fb;
     bool viewport_set = false;
 };
 
 class EglBackend final : public NullBackend {
 public:
     bool init() {
-        auto get_display = proc<PFNEGLGETPLATFORMDISPLAYEXTPROC>("eglGetPlatformDisplayEXT");
-        if (get_display == nullptr) return false;
-        dpy_ = get_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-        if (dpy_ == EGL_NO_DISPLAY || !eglInitialize(dpy_, nullptr, nullptr)) return false;
-        if (!eglBindAPI(EGL_OPENGL_API)) return false;
-        gen_fb_ = proc<PFNGLGENFRAMEBUFFERSPROC>("glGenFramebuffers");
-        del_fb_ = proc<PFNGLDELETEFRAMEBUFFERSPROC>("glDeleteFramebuffers");
-        bind_fb_ = proc<PFNGLBINDFRAMEBUFFERPROC>("glBindFramebuffer");
-        gen_rb_ = proc<PFNGLGENRENDERBUFFERSPROC>("glGenRenderbuffers");
-        del_rb_ = proc<PFNGLDELETERENDERBUFFERSPROC>("glDeleteRenderbuffers");
-        bind_rb_ = proc<PFNGLBINDRENDERBUFFERPROC>("glBindRenderbuffer");
-        storage_ = proc<PFNGLRENDERBUFFERSTORAGEPROC>("glRenderbufferStorage");
-        attach_ = proc<PFNGLFRAMEBUFFERRENDERBUFFERPROC>("glFramebufferRenderbuffer");
-        return gen_fb_ && del_fb_ && bind_fb_ && gen_rb_ && del_rb_ && bind_rb_ && storage_ &&
-               attach_;
+        dpy_ = egl::open_surfaceless_display();
+        return dpy_ != EGL_NO_DISPLAY && egl::have_framebuffer_objects();
     }
 
     const char* name() const override { return "egl"; }
 
-    std::int32_t choose_pixel_format(const PIXELFORMATDESCRIPTOR&) override { return 1; }
+    std::int32_t pixel_format_count() override { return 1; }
 
     bool describe_pixel_format(std::int32_t format, PIXELFORMATDESCRIPTOR& out) override {
         if (format != 1) return false;
@@ -75,7 +53,7 @@ public:
     bool set_pixel_format(HWND, std::int32_t format) override { return format == 1; }
 
     void* create_context(HWND) override {
-        EGLContext ctx = eglCreateContext(dpy_, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, nullptr);
+        EGLContext ctx = egl::create_surfaceless_context(dpy_);
         if (ctx == EGL_NO_CONTEXT) return nullptr;
         fbos_[ctx] = Fbo{};
         return ctx;
@@ -114,28 +92,10 @@ public:
 
 private:
     // Binds the context's framebuffer, (re)sized to the window's client area.
-    void fit(Fbo& f, HWND hwnd) {
+    static void fit(Fbo& f, HWND hwnd) {
         std::int32_t w = 1, h = 1;
         if (!core_client_size(hwnd, w, h) || w < 1 || h < 1) w = h = 1;
-        if (f.fbo == 0) {
-            gen_fb_(1, &f.fbo);
-            gen_rb_(1, &f.color);
-            gen_rb_(1, &f.depth);
-        }
-        if (w != f.w || h != f.h) {
-            bind_rb_(GL_RENDERBUFFER, f.color);
-            storage_(GL_RENDERBUFFER, GL_RGBA8, w, h);
-            bind_rb_(GL_RENDERBUFFER, f.depth);
-            storage_(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
-            bind_fb_(GL_FRAMEBUFFER, f.fbo);
-            attach_(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, f.color);
-            attach_(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, f.depth);
-            f.w = w;
-            f.h = h;
-        }
-        bind_fb_(GL_FRAMEBUFFER, f.fbo);
-        glDrawBuffer(GL_COLOR_ATTACHMENT0);
-        glReadBuffer(GL_COLOR_ATTACHMENT0);
+        egl::fit_framebuffer(f.fb, w, h);
         if (!f.viewport_set) {
             // As a window system does on a context's first binding.
             glViewport(0, 0, w, h);
@@ -148,14 +108,6 @@ private:
     void* current_ = nullptr;
     HWND current_window_ = 0;
     std::map<void*, Fbo> fbos_;
-    PFNGLGENFRAMEBUFFERSPROC gen_fb_ = nullptr;
-    PFNGLDELETEFRAMEBUFFERSPROC del_fb_ = nullptr;
-    PFNGLBINDFRAMEBUFFERPROC bind_fb_ = nullptr;
-    PFNGLGENRENDERBUFFERSPROC gen_rb_ = nullptr;
-    PFNGLDELETERENDERBUFFERSPROC del_rb_ = nullptr;
-    PFNGLBINDRENDERBUFFERPROC bind_rb_ = nullptr;
-    PFNGLRENDERBUFFERSTORAGEPROC storage_ = nullptr;
-    PFNGLFRAMEBUFFERRENDERBUFFERPROC attach_ = nullptr;
 };
 
 }  // namespace

@@ -4,8 +4,6 @@
 // and platform/core/objects.h.
 #include "platform/gdi/bitmap.h"
 
-#include <sys/mman.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -32,21 +30,6 @@ std::int32_t Bitmap::describe(std::int32_t size, void* out) const {
     b.bmBits = pixels.get();
     std::memcpy(out, &b, sizeof b);
     return need;
-}
-
-std::uint8_t* image_alloc(std::size_t bytes) {
-    auto* p = static_cast<std::uint8_t*>(std::calloc(bytes == 0 ? 1 : bytes, 1));
-#ifdef MADV_HUGEPAGE
-    constexpr std::uintptr_t HUGE_PAGE = std::uintptr_t{2} << 20;
-    if (p != nullptr && bytes >= 2 * HUGE_PAGE) {
-        const auto at = reinterpret_cast<std::uintptr_t>(p);
-        const std::uintptr_t from = (at + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1), to = (at + bytes) & ~(HUGE_PAGE - 1);
-        // Only whole huge pages inside the block: never more resident memory
-        // than the block itself.  A refusal changes nothing.
-        if (to > from) (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-    }
-#endif
-    return p;
 }
 
 namespace {
@@ -133,7 +116,7 @@ PixelMemory pixel_alloc(std::size_t bytes) {
         std::memset(b.mem, 0, bytes);
         return PixelMemory(b.mem, PixelRelease{b.size});
     }
-    return PixelMemory(image_alloc(bytes), PixelRelease{bytes == 0 ? 1 : bytes});
+    return PixelMemory(rt::image_alloc(bytes), PixelRelease{bytes == 0 ? 1 : bytes});
 }
 
 PixelCacheUse pixel_cache_use() {

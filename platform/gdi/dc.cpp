@@ -23,10 +23,19 @@ namespace plat {
 
 namespace {
 
-// The 1-by-1 monochrome bitmap every memory context starts with, shared by
-// all of them as on the original platform.
+// The state of the device-context code: the 1-by-1 monochrome bitmap every
+// memory context starts with, shared by all of them as on the original
+// platform (made on first use).
+struct DcState {
+    HBITMAP stock_bitmap = 0;
+};
+DcState& state() {
+    static DcState s;
+    return s;
+}
+
 HBITMAP stock_bitmap() {
-    static HBITMAP h = 0;
+    HBITMAP& h = state().stock_bitmap;
     if (h == 0 || bitmap_find(h) == nullptr) {
         const RGBQUAD mono[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
         Bitmap* b = nullptr;
@@ -212,6 +221,8 @@ void write_row(Bitmap& b, std::int32_t y, std::int32_t x0, std::int32_t n, const
 }
 
 }  // namespace
+
+void gdi_dc_reset() { state() = DcState{}; }
 
 void dc_release_selections(DeviceContext& dc) {
     if (!dc.memory) return;

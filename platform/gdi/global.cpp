@@ -2,8 +2,9 @@
 // GlobalReAlloc, GlobalLock, GlobalUnlock, GlobalFree, GlobalSize.  A block
 // is a handle to heap memory with a lock count; its address is only handed
 // out by GlobalLock and may change when the block is reallocated unlocked.
-// Depends on platform/core/objects.h (handles, live counters) and
-// platform/seams.h (forced failures).
+// The blocks are one state record (GlobalState).  Depends on
+// platform/core/objects.h (handles, live counters) and platform/seams.h
+// (forced failures).
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -22,14 +23,19 @@ struct Block {
     std::int32_t locks = 0;
 };
 
-std::unordered_map<HGLOBAL, Block>& blocks() {
-    static std::unordered_map<HGLOBAL, Block> m;
-    return m;
+// The global memory code's state: the live blocks.
+struct GlobalState {
+    std::unordered_map<HGLOBAL, Block> blocks;
+};
+GlobalState& state() {
+    static GlobalState s;
+    return s;
 }
 
 Block* find(HGLOBAL h) {
-    auto it = blocks().find(h);
-    return it == blocks().end() ? nullptr : &it->second;
+    auto& blocks = state().blocks;
+    auto it = blocks.find(h);
+    return it == blocks.end() ? nullptr : &it->second;
 }
 
 }  // namespace
@@ -40,7 +46,7 @@ HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes) {
     auto* mem = static_cast<std::uint8_t*>(std::calloc(bytes == 0 ? 1 : bytes, 1));
     if (mem == nullptr) return 0;
     const HGLOBAL h = new_handle();
-    blocks().emplace(h, Block{mem, bytes, 0});
+    state().blocks.emplace(h, Block{mem, bytes, 0});
     ++live_counters().globals;
     return h;
 }
@@ -75,12 +81,20 @@ BOOL GlobalUnlock(HGLOBAL h) {
 }
 
 HGLOBAL GlobalFree(HGLOBAL h) {
-    auto it = blocks().find(h);
-    if (it == blocks().end()) return h;
+    auto& blocks = state().blocks;
+    auto it = blocks.find(h);
+    if (it == blocks.end()) return h;
     std::free(it->second.mem);
-    blocks().erase(it);
+    blocks.erase(it);
     --live_counters().globals;
     return 0;
+}
+
+void gdi_global_reset() {
+    GlobalState& s = state();
+    for (auto& [h, b] : s.blocks) std::free(b.mem);
+    live_counters().globals -= static_cast<std::int32_t>(s.blocks.size());
+    s = GlobalState{};
 }
 
 std::size_t GlobalSize(HGLOBAL h) {

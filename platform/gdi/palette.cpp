@@ -30,6 +30,15 @@ Palette* palette_find(HPALETTE h) { return gdi_get<Palette>(h, GdiKind::Palette)
 
 namespace {
 
+// The palette code's state: the stock default palette (made on first use).
+struct PaletteState {
+    HPALETTE default_palette = 0;
+};
+PaletteState& state() {
+    static PaletteState s;
+    return s;
+}
+
 HPALETTE add_palette(const PALETTEENTRY* e, std::size_t n) {
     std::unique_ptr<Palette> p(new (std::nothrow) Palette);
     if (!p) return 0;
@@ -39,8 +48,10 @@ HPALETTE add_palette(const PALETTEENTRY* e, std::size_t n) {
 
 }  // namespace
 
+void gdi_palette_reset() { state() = PaletteState{}; }
+
 HPALETTE default_palette() {
-    static HPALETTE h = 0;
+    HPALETTE& h = state().default_palette;
     if (h == 0 || palette_find(h) == nullptr) {
         h = add_palette(kStaticColors, 20);
         if (Palette* p = palette_find(h)) p->stock = true;

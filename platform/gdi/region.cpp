@@ -3,7 +3,8 @@
 // CombineRgn, PtInRegion, GetRegionData, SetWindowRgn).
 // Depends on platform/gdi/region.h, platform/core/objects.h (object table, window
 // destroy hooks), platform/backend.h (set_shape), platform/seams.h (forced
-// failures of ExtCreateRegion).
+// failures of ExtCreateRegion).  The spare buffer and the window shapes are
+// one state record (RegionState).
 #include "platform/gdi/region.h"
 
 #include <sys/mman.h>
@@ -20,6 +21,19 @@
 #include "platform/seams.h"
 
 namespace plat {
+
+namespace {
+// The region code's state: the spare rectangle buffer (see reserve_rects) and
+// the window shapes (window -> the region the window system keeps for it).
+struct RegionState {
+    rgn::Rects spare;
+    std::unordered_map<HWND, HRGN> shapes;
+};
+RegionState& state() {
+    static RegionState s;
+    return s;
+}
+}  // namespace
 
 namespace rgn {
 
@@ -105,11 +119,6 @@ void recoalesce_last(Rects& out) {
 // kSpareMaxBytes are kept.
 constexpr std::size_t kSpareMaxBytes = std::size_t{64} << 20;
 
-Rects& spare_rects() {
-    static Rects spare;
-    return spare;
-}
-
 // Makes room in `v` for `need` rectangles.  Growth doubles the capacity, as
 // the vector would, but takes the spare buffer when it fits and is not more
 // than eight times too big.  A large new buffer is marked for transparent
@@ -117,7 +126,7 @@ Rects& spare_rects() {
 // pages rather than thousands of small ones.
 void reserve_rects(Rects& v, std::size_t need) {
     if (need <= v.capacity()) return;
-    Rects& spare = spare_rects();
+    Rects& spare = state().spare;
     Rects bigger;
     if (spare.capacity() >= need && spare.capacity() / 8 <= need) {
         bigger.swap(spare);
@@ -482,28 +491,27 @@ DWORD GetRegionData(HRGN h, DWORD bytes, RGNDATA* out) {
 
 namespace {
 
-std::unordered_map<HWND, HRGN>& shapes() {
-    static std::unordered_map<HWND, HRGN> m;
-    return m;
-}
-
 // Releases the region the window system keeps for w.
 void drop_shape(HWND w) {
-    auto it = shapes().find(w);
-    if (it == shapes().end()) return;
+    auto& shapes = state().shapes;
+    auto it = shapes.find(w);
+    if (it == shapes.end()) return;
     if (Region* r = region_find(it->second)) {
         r->owner = 0;
         r->selected = 0;
         gdi_delete(it->second);
     }
-    shapes().erase(it);
+    shapes.erase(it);
 }
 
 }  // namespace
 
+void gdi_region_reset() { state() = RegionState{}; }
+
 HRGN window_region(HWND w) {
-    auto it = shapes().find(w);
-    return it == shapes().end() ? 0 : it->second;
+    const auto& shapes = state().shapes;
+    auto it = shapes.find(w);
+    return it == shapes.end() ? 0 : it->second;
 }
 
 std::int32_t SetWindowRgn(HWND w, HRGN h, BOOL redraw) {
@@ -524,7 +532,7 @@ std::int32_t SetWindowRgn(HWND w, HRGN h, BOOL redraw) {
         // deleted or changed by the program, and goes with the window.
         r->owner = w;
         r->selected = 1;
-        shapes()[w] = h;
+        state().shapes[w] = h;
         backend().set_shape(w, r->rects.data(), static_cast<std::int32_t>(r->rects.size()));
     }
     if (redraw != 0) InvalidateRect(w, nullptr, 1);

@@ -145,7 +145,9 @@ X11Backend::X11Backend(Display* d) : dpy(d) {
                            "_NET_WM_WINDOW_TYPE_DIALOG",
                            "_NET_WM_WINDOW_TYPE_NORMAL",
                            "_NET_WM_PID",
-                           "_NET_ACTIVE_WINDOW"};
+                           "_NET_ACTIVE_WINDOW",
+                           "_NET_WM_PING",
+                           "_NET_WM_BYPASS_COMPOSITOR"};
     constexpr int kNames = static_cast<int>(sizeof names / sizeof names[0]);
     Atom got[kNames] = {};
     XInternAtoms(dpy, const_cast<char**>(names), kNames, False, got);
@@ -166,7 +168,9 @@ X11Backend::X11Backend(Display* d) : dpy(d) {
                       &atoms.net_wm_window_type_dialog,
                       &atoms.net_wm_window_type_normal,
                       &atoms.net_wm_pid,
-                      &atoms.net_active_window};
+                      &atoms.net_active_window,
+                      &atoms.net_wm_ping,
+                      &atoms.net_wm_bypass_compositor};
     static_assert(sizeof fields / sizeof fields[0] == kNames);
     for (int i = 0; i < kNames; ++i) *fields[i] = got[i];
 
@@ -175,6 +179,8 @@ X11Backend::X11Backend(Display* d) : dpy(d) {
     XkbSetDetectableAutoRepeat(dpy, True, &supported);
     if (const unsigned m = XkbKeysymToModifiers(dpy, XK_Num_Lock); m != 0) numlock_mask = m;
     gc_ = XCreateGC(dpy, root, 0, nullptr);
+    // A change of the resources (Xft.dpi) is seen as it happens.
+    XSelectInput(dpy, root, PropertyChangeMask);
 }
 
 X11Backend::~X11Backend() {
@@ -189,7 +195,7 @@ X11Backend::~X11Backend() {
         if (w->gl_cmap != 0) XFreeColormap(dpy, w->gl_cmap);
     wins_.clear();
     for (Cursor c : cursors_) XFreeCursor(dpy, c);
-    for (XftFont*& f : fonts_)
+    for (auto& [size, f] : fonts_)
         if (f != nullptr) XftFontClose(dpy, f);
     if (gc_ != nullptr) XFreeGC(dpy, gc_);
     XCloseDisplay(dpy);
@@ -229,15 +235,64 @@ unsigned long X11Backend::pixel_of(COLORREF c) const {
            place(b, visual->blue_mask);
 }
 
-XftFont* X11Backend::font(int which) {
-    if (which < 0 || which > 1) which = 0;
-    if (fonts_[which] == nullptr) {
-        const char* pattern = which == 0 ? "DejaVu Sans:pixelsize=12" : "DejaVu Sans:pixelsize=14";
-        fonts_[which] = XftFontOpenName(dpy, screen, pattern);
-        if (fonts_[which] == nullptr) fonts_[which] = XftFontOpenName(dpy, screen, "sans");
+XftFont* X11Backend::font_px(std::int32_t pixel_size, bool bold) {
+    if (pixel_size < 4) pixel_size = 4;
+    if (pixel_size > 512) pixel_size = 512;
+    XftFont*& f = fonts_[{pixel_size, bold}];
+    if (f == nullptr) {
+        const std::string size = std::to_string(pixel_size);
+        const std::string pattern =
+            std::string("DejaVu Sans") + (bold ? ":bold" : "") + ":pixelsize=" + size;
+        f = XftFontOpenName(dpy, screen, pattern.c_str());
+        if (f == nullptr) f = XftFontOpenName(dpy, screen, ("sans:pixelsize=" + size).c_str());
     }
-    return fonts_[which];
+    return f;
 }
+
+namespace {
+
+// Xft.dpi in a resource string ("name:\tvalue" lines), 0 when absent or not
+// a resolution.
+std::int32_t xft_dpi_of(const char* res, std::size_t len) {
+    constexpr char kName[] = "Xft.dpi";
+    std::size_t i = 0;
+    while (i < len) {
+        std::size_t end = i;
+        while (end < len && res[end] != '\n') ++end;
+        std::string line(res + i, end - i);
+        i = end + 1;
+        std::size_t k = line.find_first_not_of(" \t");
+        if (k == std::string::npos || line.compare(k, sizeof kName - 1, kName) != 0) continue;
+        k = line.find_first_not_of(" \t", k + sizeof kName - 1);
+        if (k == std::string::npos || line[k] != ':') continue;
+        const char* v = line.c_str() + k + 1;
+        char* stop = nullptr;
+        const double dpi = std::strtod(v, &stop);
+        if (stop == v || !(dpi > 0)) return 0;
+        // A scale between a half and five times.
+        return static_cast<std::int32_t>(dpi < 48 ? 48 : dpi > 480 ? 480 : dpi + 0.5);
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::int32_t X11Backend::read_dpi() {
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0, left = 0;
+    unsigned char* data = nullptr;
+    std::int32_t dpi = 0;
+    if (XGetWindowProperty(dpy, root, XA_RESOURCE_MANAGER, 0, 1L << 20, False, XA_STRING, &type,
+                           &format, &n, &left, &data) == Success &&
+        type == XA_STRING && format == 8 && data != nullptr)
+        dpi = xft_dpi_of(reinterpret_cast<const char*>(data), n);
+    if (data != nullptr) XFree(data);
+    dpi_ = dpi > 0 ? dpi : 96;
+    return dpi_;
+}
+
+std::int32_t X11Backend::ui_dpi() { return dpi_ > 0 ? dpi_ : read_dpi(); }
 
 bool X11Backend::wm_running() {
     // Asked often (window rectangles): the answer is kept for a second.
@@ -309,6 +364,33 @@ void X11Backend::set_names(::Window w, const char* utf8) {
                     reinterpret_cast<const unsigned char*>(utf8), n);
     XChangeProperty(dpy, w, atoms.net_wm_icon_name, atoms.utf8_string, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(utf8), n);
+}
+
+void X11Backend::set_top_level_properties(::Window w, const char* res_name,
+                                          const char* res_class, Atom window_type) {
+    XClassHint ch{const_cast<char*>(res_name), const_cast<char*>(res_class)};
+    XSetClassHint(dpy, w, &ch);
+    Atom protocols[] = {atoms.wm_delete_window, atoms.net_wm_ping};
+    XSetWMProtocols(dpy, w, protocols, 2);
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) == 0 && host[0] != '\0') {
+        char* list[] = {host};
+        XTextProperty machine{};
+        if (XStringListToTextProperty(list, 1, &machine) != 0) {
+            XSetWMClientMachine(dpy, w, &machine);
+            XFree(machine.value);
+        }
+    }
+    XWMHints wmh{};
+    wmh.flags = InputHint | StateHint;
+    wmh.input = True;
+    wmh.initial_state = NormalState;
+    XSetWMHints(dpy, w, &wmh);
+    const long pid = static_cast<long>(getpid());
+    XChangeProperty(dpy, w, atoms.net_wm_pid, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    XChangeProperty(dpy, w, atoms.net_wm_window_type, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&window_type), 1);
 }
 
 bool X11Backend::wait_mapped(::Window w, int timeout_ms) {
@@ -438,11 +520,9 @@ bool X11Backend::create_window(HWND hwnd, const NativeWindowSpec& desc) {
     w.hwnd = hwnd;
     w.parent = desc.parent;
     w.style = desc.style;
-    std::int32_t sw = 0, sh = 0;
-    screen_size(sw, sh);
     const bool top = desc.parent == 0;
     w.border = has_thin_border(desc.style) ? 1 : 0;
-    w.fullscreen = top && has_thin_border(desc.style) && desc.width == sw && desc.height == sh;
+    w.fullscreen = top && desc.full_screen;
     const bool wm = top && wm_running();
     fill_outer(w, w.client_w, w.client_h, desc.width, desc.height);
 
@@ -470,24 +550,10 @@ bool X11Backend::create_window(HWND hwnd, const NativeWindowSpec& desc) {
 
     if (top) {
         set_names(w.win, desc.title);
-        const std::string cls = (desc.class_name != nullptr && desc.class_name[0] != '\0')
-                                    ? desc.class_name
-                                    : "Kalvox";
-        XClassHint ch{const_cast<char*>(cls.c_str()), const_cast<char*>(cls.c_str())};
-        XSetClassHint(dpy, w.win, &ch);
-        Atom protocols[] = {atoms.wm_delete_window};
-        XSetWMProtocols(dpy, w.win, protocols, 1);
-        XWMHints wmh{};
-        wmh.flags = InputHint | StateHint;
-        wmh.input = True;
-        wmh.initial_state = NormalState;
-        XSetWMHints(dpy, w.win, &wmh);
-        const long pid = static_cast<long>(getpid());
-        XChangeProperty(dpy, w.win, atoms.net_wm_pid, XA_CARDINAL, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(&pid), 1);
-        XChangeProperty(dpy, w.win, atoms.net_wm_window_type, XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(&atoms.net_wm_window_type_normal),
-                        1);
+        const char* cls = (desc.class_name != nullptr && desc.class_name[0] != '\0')
+                              ? desc.class_name
+                              : "Kalvox";
+        set_top_level_properties(w.win, cls, cls, atoms.net_wm_window_type_normal);
         if (!is_caption(desc.style)) {
             // Undecorated: flags = decorations, decorations = none.
             const long motif[5] = {2, 0, 0, 0, 0};
@@ -498,7 +564,17 @@ bool X11Backend::create_window(HWND hwnd, const NativeWindowSpec& desc) {
             XChangeProperty(dpy, w.win, atoms.net_wm_state, XA_ATOM, 32, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(&atoms.net_wm_state_fullscreen),
                             1);
+        if (w.fullscreen) {
+            // A compositor shows the full-screen picture as it is, unredirected.
+            const long bypass = 1;
+            XChangeProperty(dpy, w.win, atoms.net_wm_bypass_compositor, XA_CARDINAL, 32,
+                            PropModeReplace, reinterpret_cast<const unsigned char*>(&bypass), 1);
+        }
         if (wm && is_caption(desc.style)) {
+            // The frame a window manager announces depends on whether the
+            // window can be resized (a sizing handle or none): the size
+            // hints go first.
+            apply_size_hints(w, x, y, true);
             update_frame_extents(w);
             fill_outer(w, w.client_w, w.client_h, desc.width, desc.height);
             XResizeWindow(dpy, w.win, static_cast<unsigned>(w.client_w),
@@ -539,6 +615,7 @@ void X11Backend::mark_dead(::Window xid) {
         w.xft = nullptr;
         by_xid_.erase(w.win);
         if (w.gl != 0) by_xid_.erase(w.gl);
+        forget_held(h);
         w.alive = false;
         w.mapped = false;
     }
@@ -719,15 +796,11 @@ void X11Backend::draw_line(HWND hwnd, std::int32_t x0, std::int32_t y0, std::int
 void X11Backend::draw_text(HWND hwnd, const RECT& r, const char* utf8, COLORREF color) {
     NativeWin* w = find_alive(hwnd);
     if (w == nullptr || utf8 == nullptr || r.right <= r.left || r.bottom <= r.top) return;
-    XftFont* f = font(0);
+    XftFont* f = status_font();
     if (f == nullptr) return;
     if (w->xft == nullptr) w->xft = XftDrawCreate(dpy, w->win, visual, colormap);
     if (w->xft == nullptr) return;
-    XRenderColor rc{};
-    rc.red = static_cast<unsigned short>((color & 0xFF) * 257);
-    rc.green = static_cast<unsigned short>(((color >> 8) & 0xFF) * 257);
-    rc.blue = static_cast<unsigned short>(((color >> 16) & 0xFF) * 257);
-    rc.alpha = 0xFFFF;
+    const XRenderColor rc = render_color(color);
     XftColor xc{};
     if (!XftColorAllocValue(dpy, visual, colormap, &rc, &xc)) return;
     XRectangle clip{static_cast<short>(clamp16(r.left)), static_cast<short>(clamp16(r.top)),

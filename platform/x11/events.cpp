@@ -1,13 +1,16 @@
 // Event translation of the X11 backend: X events of the program's windows
 // become input messages (keys, mouse), exposures, configuration changes,
-// close requests and destructions, in the window system's terms.
-// Depends on x11_internal.h and x11_keys.h.
+// close requests and destructions, in the window system's terms.  A mouse
+// button whose release the program cannot hear (its window hidden, the
+// focus or the pointer grab gone while the button is held) gets the release
+// message it would have had.  The window manager's pings are answered here.
+// Depends on x11_internal.h and core/keys.h (the keyboard translation).
 #include "platform/x11/internal.h"
 #include <X11/keysym.h>
 
 #include <cstdio>
 
-#include "platform/x11/keys.h"
+#include "platform/core/keys.h"
 
 namespace plat::x11 {
 
@@ -42,6 +45,11 @@ void trace_event(const XEvent& xe) {
 
 bool X11Backend::next_event(NativeEvent& ev) {
     for (;;) {
+        if (!pending_.empty()) {
+            ev = pending_.front();
+            pending_.pop_front();
+            return true;
+        }
         XEvent xe;
         if (!held_events.empty()) {
             xe = held_events.front();
@@ -52,10 +60,100 @@ bool X11Backend::next_event(NativeEvent& ev) {
             return false;
         }
         if (trace_enabled()) trace_event(xe);
+        if (answer_ping(xe)) continue;
         if (route_to_box(xe)) continue;
-        ev = NativeEvent{};
-        if (translate(xe, ev)) return true;
+        // translate may queue releases that come before the event itself.
+        NativeEvent one{};
+        if (translate(xe, one)) pending_.push_back(one);
     }
+}
+
+bool X11Backend::answer_ping(const XEvent& xe) {
+    if (xe.type != ClientMessage || xe.xclient.message_type != atoms.wm_protocols ||
+        xe.xclient.format != 32 || static_cast<Atom>(xe.xclient.data.l[0]) != atoms.net_wm_ping ||
+        xe.xclient.window == root)
+        return false;
+    // The answer is the same message, sent back to the root window.
+    XEvent pong = xe;
+    pong.xclient.window = root;
+    XSendEvent(dpy, root, False, SubstructureNotifyMask | SubstructureRedirectMask, &pong);
+    XFlush(dpy);
+    return true;
+}
+
+// ------------------------------------------------------------------ held buttons
+namespace {
+
+constexpr unsigned kHeldMask[2] = {Button1Mask, Button3Mask};
+constexpr WPARAM kHeldBit[2] = {MK_LBUTTON, MK_RBUTTON};
+constexpr UINT kReleaseMsg[2] = {WM_LBUTTONUP, WM_RBUTTONUP};
+
+}  // namespace
+
+WPARAM X11Backend::held_state() const {
+    WPARAM w = 0;
+    for (int i = 0; i < 2; ++i)
+        if (held_[i].down) w |= kHeldBit[i];
+    return w;
+}
+
+void X11Backend::release_held(unsigned lost, Time time) {
+    for (int i = 0; i < 2; ++i) {
+        HeldButton& h = held_[i];
+        if ((lost & (1u << i)) == 0 || !h.down) continue;
+        h.down = false;
+        const NativeWin* w = find_alive(h.hwnd);
+        if (w == nullptr) continue;
+        // Where the pointer is now, as a real release would say.
+        ::Window r = 0, c = 0;
+        int rx = 0, ry = 0, wx = 0, wy = 0;
+        unsigned mods = 0;
+        XQueryPointer(dpy, h.xwin, &r, &c, &rx, &ry, &wx, &wy, &mods);
+        NativeEvent ev{};
+        ev.kind = NativeEvent::Input;
+        ev.hwnd = h.hwnd;
+        ev.msg.hwnd = h.hwnd;
+        ev.msg.message = kReleaseMsg[i];
+        ev.msg.wParam = (mouse_state(mods) & ~(MK_LBUTTON | MK_RBUTTON)) | held_state();
+        ev.msg.lParam = MAKELPARAM(wx, wy);
+        ev.msg.time = static_cast<DWORD>(time);
+        ev.msg.pt = {rx, ry};
+        if (trace_enabled())
+            std::fprintf(stderr, "kvx-x11: release of button %d given to 0x%lx\n", i == 0 ? 1 : 3,
+                         h.xwin);
+        pending_.push_back(ev);
+    }
+}
+
+void X11Backend::forget_held(HWND hwnd) {
+    for (HeldButton& h : held_)
+        if (h.hwnd == hwnd) h = HeldButton{};
+}
+
+// The held buttons (bits 0: left, 1: right) whose press went to hwnd or to a
+// window inside it.
+unsigned X11Backend::held_inside(HWND hwnd) {
+    unsigned inside = 0;
+    for (int i = 0; i < 2; ++i) {
+        if (!held_[i].down) continue;
+        int depth_left = 64;
+        for (const NativeWin* w = find(held_[i].hwnd); w != nullptr && depth_left > 0;
+             w = w->parent != 0 ? find(w->parent) : nullptr, --depth_left)
+            if (w->hwnd == hwnd) {
+                inside |= 1u << i;
+                break;
+            }
+    }
+    return inside;
+}
+
+// The held buttons that a pointer event's state says are up: their
+// releases went elsewhere (the grab was lost).
+unsigned X11Backend::held_but_up(unsigned state) const {
+    unsigned up = 0;
+    for (int i = 0; i < 2; ++i)
+        if (held_[i].down && (state & kHeldMask[i]) == 0) up |= 1u << i;
+    return up;
 }
 
 bool X11Backend::translate_key(XEvent& xe, NativeEvent& ev) {
@@ -118,6 +216,12 @@ bool X11Backend::translate_button(XEvent& xe, NativeEvent& ev) {
     }
     const HWND hwnd = hwnd_of(xe.xbutton.window);
     if (hwnd == 0) return false;
+    release_held(held_but_up(xe.xbutton.state), xe.xbutton.time);
+    HeldButton& held = held_[bit == MK_LBUTTON ? 0 : 1];
+    if (press)
+        held = HeldButton{true, hwnd, xe.xbutton.window};
+    else
+        held = HeldButton{};
     WPARAM state = mouse_state(xe.xbutton.state);  // as it was before the event
     state = press ? (state | bit) : (state & ~bit);
     ev.kind = NativeEvent::Input;
@@ -151,6 +255,7 @@ bool X11Backend::translate(XEvent& xe, NativeEvent& ev) {
             }
             const HWND hwnd = hwnd_of(xe.xmotion.window);
             if (hwnd == 0) return false;
+            release_held(held_but_up(xe.xmotion.state), xe.xmotion.time);
             ev.kind = NativeEvent::Input;
             ev.hwnd = hwnd;
             ev.msg.hwnd = hwnd;
@@ -188,6 +293,25 @@ bool X11Backend::translate(XEvent& xe, NativeEvent& ev) {
             ev.hwnd = hwnd;
             return true;
         }
+        case UnmapNotify: {
+            // Hidden (iconified, another workspace, unmapped): a held
+            // button's release can no longer come.
+            NativeWin* w = find_alive(hwnd_of(xe.xunmap.window));
+            if (w == nullptr || w->win != xe.xunmap.window) return false;
+            release_held(held_inside(w->hwnd), CurrentTime);
+            return false;
+        }
+        case FocusOut: {
+            // The focus went to another window (not a passing keyboard grab,
+            // nor into our own window).
+            NativeWin* w = find_alive(hwnd_of(xe.xfocus.window));
+            if (w == nullptr || w->win != xe.xfocus.window || w->parent != 0) return false;
+            if (xe.xfocus.mode == NotifyGrab || xe.xfocus.mode == NotifyUngrab ||
+                xe.xfocus.detail == NotifyInferior || xe.xfocus.detail == NotifyPointer)
+                return false;
+            release_held(held_inside(w->hwnd), CurrentTime);
+            return false;
+        }
         case ClientMessage: {
             if (xe.xclient.message_type != atoms.wm_protocols || xe.xclient.format != 32 ||
                 static_cast<Atom>(xe.xclient.data.l[0]) != atoms.wm_delete_window)
@@ -218,6 +342,11 @@ bool X11Backend::translate(XEvent& xe, NativeEvent& ev) {
             return false;
         }
         case PropertyNotify: {
+            if (xe.xproperty.window == root) {
+                // Xft.dpi may have changed: read it again when next asked.
+                if (xe.xproperty.atom == XA_RESOURCE_MANAGER) dpi_ = 0;
+                return false;
+            }
             if (xe.xproperty.atom != atoms.net_frame_extents) return false;
             NativeWin* w = find_alive(hwnd_of(xe.xproperty.window));
             if (w == nullptr || w->win != xe.xproperty.window) return false;

@@ -1,7 +1,7 @@
 // OpenGL on the X11 backend: pixel formats numbered from the GLX framebuffer
-// configurations of the screen's own depth, the closest-format choice, the GL
-// child window that gives a window its format, legacy contexts, making them
-// current and swapping buffers.
+// configurations of the screen's own depth and described as descriptors (the
+// core chooses among them), the GL child window that gives a window its
+// format, legacy contexts, making them current and swapping buffers.
 // Depends on x11_internal.h (GLX, Xlib).
 #include <cstdlib>
 
@@ -15,16 +15,6 @@ int attrib(Display* dpy, GLXFBConfig c, int a) {
     int v = 0;
     if (glXGetFBConfigAttrib(dpy, c, a, &v) != Success) return 0;
     return v;
-}
-
-// Penalty of a buffer size against a request: any size that meets the
-// request beats every size below it; above, the nearest wins; below, the
-// largest.  A requested buffer that is missing altogether is worse than any
-// smaller one (24 bits of depth and 8 of stencil beat 32 of depth and none).
-long size_penalty(int have, int want) {
-    if (have >= want) return have - want;
-    if (have == 0) return 10000000L + want;
-    return 100000L + (want - have);
 }
 
 int bits_in(unsigned long mask) {
@@ -67,42 +57,9 @@ void X11Backend::load_formats() {
     XFree(all);
 }
 
-std::int32_t X11Backend::choose_pixel_format(const PIXELFORMATDESCRIPTOR& want) {
+std::int32_t X11Backend::pixel_format_count() {
     load_formats();
-    if (want.iPixelType != PFD_TYPE_RGBA) return 0;  // no colour-index formats here
-    const bool need_double = (want.dwFlags & PFD_DOUBLEBUFFER) != 0;
-    const bool want_stereo = (want.dwFlags & PFD_STEREO) != 0;
-    std::int32_t best = 0;
-    long best_score = 0;
-    for (std::size_t i = 0; i < formats_.size(); ++i) {
-        GLXFBConfig c = formats_[i];
-        const bool dbl = attrib(dpy, c, GLX_DOUBLEBUFFER) != 0;
-        if (need_double && !dbl) continue;
-        const int color = attrib(dpy, c, GLX_RED_SIZE) + attrib(dpy, c, GLX_GREEN_SIZE) +
-                          attrib(dpy, c, GLX_BLUE_SIZE);
-        const int accum = attrib(dpy, c, GLX_ACCUM_RED_SIZE) +
-                          attrib(dpy, c, GLX_ACCUM_GREEN_SIZE) +
-                          attrib(dpy, c, GLX_ACCUM_BLUE_SIZE) +
-                          attrib(dpy, c, GLX_ACCUM_ALPHA_SIZE);
-        long score = 0;
-        score += 8 * size_penalty(color, want.cColorBits);
-        score += 8 * size_penalty(attrib(dpy, c, GLX_DEPTH_SIZE), want.cDepthBits);
-        score += 4 * size_penalty(attrib(dpy, c, GLX_ALPHA_SIZE), want.cAlphaBits);
-        score += 4 * size_penalty(attrib(dpy, c, GLX_STENCIL_SIZE), want.cStencilBits);
-        score += 2 * size_penalty(accum, want.cAccumBits);
-        // Preferences only: auxiliary buffers, stereo, single buffering when
-        // not asked for double, no caveat.
-        const int aux = attrib(dpy, c, GLX_AUX_BUFFERS);
-        score += aux >= want.cAuxBuffers ? aux - want.cAuxBuffers : want.cAuxBuffers - aux;
-        if ((attrib(dpy, c, GLX_STEREO) != 0) != want_stereo) score += 50;
-        if (!need_double && dbl) score += 50;
-        if (attrib(dpy, c, GLX_CONFIG_CAVEAT) == GLX_SLOW_CONFIG) score += 200;
-        if (best == 0 || score < best_score) {
-            best = static_cast<std::int32_t>(i + 1);
-            best_score = score;
-        }
-    }
-    return best;
+    return static_cast<std::int32_t>(formats_.size());
 }
 
 bool X11Backend::describe_pixel_format(std::int32_t format, PIXELFORMATDESCRIPTOR& out) {
@@ -115,6 +72,9 @@ bool X11Backend::describe_pixel_format(std::int32_t format, PIXELFORMATDESCRIPTO
     out.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL;
     if (attrib(dpy, c, GLX_DOUBLEBUFFER)) out.dwFlags |= PFD_DOUBLEBUFFER;
     if (attrib(dpy, c, GLX_STEREO)) out.dwFlags |= PFD_STEREO;
+    // A slow configuration is what the descriptor calls a generic format
+    // without acceleration.
+    if (attrib(dpy, c, GLX_CONFIG_CAVEAT) == GLX_SLOW_CONFIG) out.dwFlags |= PFD_GENERIC_FORMAT;
     out.iPixelType = PFD_TYPE_RGBA;
     auto byte = [](int v) { return static_cast<BYTE>(v < 0 ? 0 : (v > 255 ? 255 : v)); };
     const int r = attrib(dpy, c, GLX_RED_SIZE), g = attrib(dpy, c, GLX_GREEN_SIZE),

@@ -55,6 +55,17 @@ void install_error_handlers();
 // release is written to standard error, one line each ("kvx-x11: ...").
 bool trace_enabled();
 
+// The opaque XRender colour of a COLORREF (red in the low byte), each 8-bit
+// channel spread over 16 bits (0xFF becomes 0xFFFF).
+inline XRenderColor render_color(COLORREF c) {
+    XRenderColor rc{};
+    rc.red = static_cast<unsigned short>((c & 0xFF) * 257);
+    rc.green = static_cast<unsigned short>(((c >> 8) & 0xFF) * 257);
+    rc.blue = static_cast<unsigned short>(((c >> 16) & 0xFF) * 257);
+    rc.alpha = 0xFFFF;
+    return rc;
+}
+
 // One native window: the X window that is the client area, and the GL child
 // that a pixel format adds.
 struct NativeWin {
@@ -124,7 +135,7 @@ public:
 
     std::int32_t message_box(const char* text, const char* caption, UINT style) override;
 
-    std::int32_t choose_pixel_format(const PIXELFORMATDESCRIPTOR& want) override;
+    std::int32_t pixel_format_count() override;
     bool describe_pixel_format(std::int32_t format, PIXELFORMATDESCRIPTOR& out) override;
     bool set_pixel_format(HWND hwnd, std::int32_t format) override;
     void* create_context(HWND hwnd) override;
@@ -146,13 +157,34 @@ public:
             net_supporting_wm_check, net_request_frame_extents, net_frame_extents,
             motif_wm_hints, net_wm_state, net_wm_state_fullscreen, net_wm_state_modal,
             net_wm_icon, net_wm_window_type, net_wm_window_type_dialog,
-            net_wm_window_type_normal, net_wm_pid, net_active_window;
+            net_wm_window_type_normal, net_wm_pid, net_active_window, net_wm_ping,
+            net_wm_bypass_compositor;
     } atoms{};
 
-    XftFont* font(int which);  // 0: the status-bar font, 1: the message-box font
+    // The desktop's scale as a resolution: Xft.dpi from the root window's
+    // RESOURCE_MANAGER (96, that is 100 %, when absent or unreadable), kept
+    // until the resources change.  read_dpi() asks the server afresh.
+    std::int32_t ui_dpi() override;
+    std::int32_t read_dpi();
+    // v pixels at 96 dpi, at dpi (rounded; v itself at 96).
+    static std::int32_t scaled(std::int32_t v, std::int32_t dpi) {
+        return static_cast<std::int32_t>((static_cast<std::int64_t>(v) * dpi + 48) / 96);
+    }
+    // The layer's sans-serif font at a pixel size (made once per size); bold
+    // for the glyphs of message-box icons.
+    XftFont* font_px(std::int32_t pixel_size, bool bold = false);
+    // The status-bar font at the desktop's scale.
+    XftFont* status_font() { return font_px(scaled(12, ui_dpi())); }
     unsigned long pixel_of(COLORREF c) const;
     bool wm_running();
     void set_names(::Window w, const char* utf8);
+    // What every top-level X window of ours gets before it is mapped: its
+    // WM_CLASS (res_name, res_class), the close box as WM_DELETE_WINDOW,
+    // WM hints (takes input, starts in the normal state), the program's PID
+    // and its window type (an atom of _NET_WM_WINDOW_TYPE), the host it
+    // runs on (WM_CLIENT_MACHINE), and _NET_WM_PING among its protocols.
+    void set_top_level_properties(::Window w, const char* res_name, const char* res_class,
+                                  Atom window_type);
     // Waits (at most timeout_ms) for a MapNotify of w, leaving other events queued.
     bool wait_mapped(::Window w, int timeout_ms);
     void take_focus(::Window w);
@@ -170,6 +202,9 @@ public:
     bool translate(XEvent& xe, NativeEvent& ev);
     // Routes an X event to a message box if it belongs to one; true if it did.
     bool route_to_box(XEvent& xe);
+    // Answers a window manager's _NET_WM_PING to one of our top-level
+    // windows (the box's included); true when xe was one.
+    bool answer_ping(const XEvent& xe);
 
 private:
     void destroy_native(NativeWin& w);
@@ -192,7 +227,24 @@ private:
     std::set<GLXContext> contexts_;
     std::unordered_map<std::uintptr_t, Cursor> stock_cursors_;
     std::set<Cursor> cursors_;                        // every cursor we made
-    XftFont* fonts_[2] = {nullptr, nullptr};
+    std::map<std::pair<std::int32_t, bool>, XftFont*> fonts_;  // by pixel size, bold
+    std::int32_t dpi_ = 0;                                    // 0: not read yet
+    // The mouse buttons the program's windows were last told are down (from
+    // the presses and releases translated): a release that never comes (the
+    // window hidden, or the focus or the grab lost, while a button is held)
+    // is given as the release message it would have been.
+    struct HeldButton {
+        bool down = false;
+        HWND hwnd = 0;       // the window that had the press
+        ::Window xwin = 0;   // the X window the press came to
+    };
+    HeldButton held_[2];     // left, right
+    std::deque<NativeEvent> pending_;  // made by translate, handed out first
+    WPARAM held_state() const;
+    void release_held(unsigned lost, Time time);
+    void forget_held(HWND hwnd);
+    unsigned held_inside(HWND hwnd);
+    unsigned held_but_up(unsigned state) const;
     GC gc_ = nullptr;
     HWND grab_ = 0;
     bool key_down_[256] = {};

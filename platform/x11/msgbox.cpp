@@ -1,5 +1,7 @@
 // Message boxes of the X11 backend: a modal dialog window drawn with Xft
-// (the text wrapped, the caption as its title, OK or Yes/No buttons), driven
+// (the text wrapped, the caption as its title, OK or Yes/No buttons, the
+// style's icon left of the text drawn as anti-aliased XRender shapes with a
+// glyph; everything at the desktop's scale, Xft.dpi), driven
 // by the mouse and the keyboard (Enter, Tab, arrows, Y/N, Escape), centred on
 // the screen.  While it is up, the program's other windows keep working
 // through plat::core_pump_modal(); the dialog's own events never reach the
@@ -11,7 +13,9 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -19,12 +23,16 @@ namespace plat::x11 {
 
 namespace {
 
+// Sizes at 96 dpi; the box is drawn at the desktop's scale.
 constexpr std::int32_t kPad = 18;
 constexpr std::int32_t kButtonW = 88;
 constexpr std::int32_t kButtonH = 28;
 constexpr std::int32_t kButtonGap = 10;
 constexpr std::int32_t kMinWidth = 260;
 constexpr std::int32_t kMaxTextWidth = 480;
+constexpr std::int32_t kFontPx = 14;
+constexpr std::int32_t kIconSize = 32;
+constexpr std::int32_t kIconGap = 12;  // between the icon and the text
 
 // Replaces every byte that does not start a well-formed UTF-8 sequence by '?'.
 std::string valid_utf8(const char* s) {
@@ -71,24 +79,36 @@ public:
     MessageBoxWindow(X11Backend& b, const std::string& text, const std::string& caption,
                      UINT style)
         : b_(b), caption_(caption) {
-        switch (style & 0xFu) {
-            case 1:  // OK, Cancel
+        switch (style & MB_TYPEMASK) {
+            case MB_OKCANCEL:
                 buttons_ = {{"OK", IDOK, {}}, {"Cancel", IDCANCEL, {}}};
                 break;
-            case 3:  // Yes, No, Cancel
+            case MB_YESNOCANCEL:
                 buttons_ = {{"Yes", IDYES, {}}, {"No", IDNO, {}}, {"Cancel", IDCANCEL, {}}};
                 break;
             case MB_YESNO:
                 buttons_ = {{"Yes", IDYES, {}}, {"No", IDNO, {}}};
                 break;
-            default:
+            default:  // MB_OK and the kinds of box not offered here
                 buttons_ = {{"OK", IDOK, {}}};
                 break;
         }
-        const std::size_t def = (style >> 8) & 0xFu;  // the default-button bits
+        // The default button: MB_DEFBUTTON1 (0), MB_DEFBUTTON2, MB_DEFBUTTON3.
+        const std::size_t def = (style & MB_DEFMASK) / MB_DEFBUTTON2;
         focus_ = def < buttons_.size() ? def : 0;
         escape_ = buttons_.back().id;  // Cancel, No, or OK
-        font_ = b_.font(1);
+        switch (style & MB_ICONMASK) {
+            case MB_ICONERROR:
+            case MB_ICONQUESTION:
+            case MB_ICONWARNING:
+            case MB_ICONINFORMATION:
+                icon_ = style & MB_ICONMASK;
+                break;
+            default:  // none, or no icon the layer knows
+                break;
+        }
+        dpi_ = b_.read_dpi();  // the desktop's scale as it is now
+        font_ = b_.font_px(px(kFontPx));
         if (font_ != nullptr) wrap(text);
     }
 
@@ -114,8 +134,13 @@ private:
                            static_cast<int>(s.size()), &gi);
         return gi.xOff;
     }
+    // v pixels at 96 dpi, at the box's scale.
+    std::int32_t px(std::int32_t v) const { return X11Backend::scaled(v, dpi_); }
     void wrap(const std::string& text);
     void paint();
+    void paint_icon();
+    void polygon(const std::vector<XPointDouble>& points, COLORREF c);
+    void glyph(const char* s, double cx, double cy, COLORREF c);
     void fill(const XRectangle& r, COLORREF c);
     void frame(const XRectangle& r, COLORREF c, int thickness);
     void string_at(const std::string& s, int x, int baseline, COLORREF c);
@@ -130,10 +155,13 @@ private:
     unsigned pressed_key_ = 0;
     std::int32_t escape_ = IDOK;
     std::int32_t result_ = 0;
+    UINT icon_ = 0;  // MB_ICONERROR, MB_ICONQUESTION, MB_ICONWARNING, MB_ICONINFORMATION
+    std::int32_t dpi_ = 96;
     XftFont* font_ = nullptr;
     XftDraw* draw_ = nullptr;
     ::Window win_ = 0;
     std::int32_t width_ = 0, height_ = 0, line_h_ = 16;
+    std::int32_t text_x_ = 0, text_y_ = 0;  // the first line's top-left corner
 };
 
 void MessageBoxWindow::wrap(const std::string& text) {
@@ -150,18 +178,18 @@ void MessageBoxWindow::wrap(const std::string& text) {
             if (j == std::string::npos) j = para.size();
             std::string word = para.substr(i, j - i);
             const std::string trial = line.empty() ? word : line + " " + word;
-            if (text_width(trial) <= kMaxTextWidth) {
+            if (text_width(trial) <= px(kMaxTextWidth)) {
                 line = trial;
             } else {
                 if (!line.empty()) lines_.push_back(line);
                 line.clear();
-                while (text_width(word) > kMaxTextWidth) {
+                while (text_width(word) > px(kMaxTextWidth)) {
                     std::size_t cut = 0, k = 0;
-                    while (k < word.size() && text_width(word.substr(0, k)) <= kMaxTextWidth) {
+                    while (k < word.size() && text_width(word.substr(0, k)) <= px(kMaxTextWidth)) {
                         cut = k;
                         k = utf8_next(word, k);
                     }
-                    if (k >= word.size() && text_width(word) <= kMaxTextWidth) break;
+                    if (k >= word.size() && text_width(word) <= px(kMaxTextWidth)) break;
                     if (cut == 0) cut = utf8_next(word, 0);
                     lines_.push_back(word.substr(0, cut));
                     word = word.substr(cut);
@@ -179,20 +207,27 @@ void MessageBoxWindow::wrap(const std::string& text) {
 bool MessageBoxWindow::open() {
     if (font_ == nullptr) return false;
     Display* dpy = b_.dpy;
-    line_h_ = font_->ascent + font_->descent + 2;
+    line_h_ = font_->ascent + font_->descent + px(2);
     std::int32_t text_w = 0;
     for (const std::string& l : lines_) text_w = std::max(text_w, text_width(l));
     const std::int32_t n = static_cast<std::int32_t>(buttons_.size());
-    const std::int32_t buttons_w = n * kButtonW + (n - 1) * kButtonGap;
-    width_ = std::max({kMinWidth, text_w + 2 * kPad, buttons_w + 2 * kPad});
+    const std::int32_t pad = px(kPad), button_w = px(kButtonW), button_h = px(kButtonH),
+                       gap = px(kButtonGap);
+    const std::int32_t buttons_w = n * button_w + (n - 1) * gap;
+    const std::int32_t icon = icon_ != 0 ? px(kIconSize) : 0;
+    text_x_ = pad + (icon_ != 0 ? icon + px(kIconGap) : 0);
+    width_ = std::max({px(kMinWidth), text_x_ + text_w + pad, buttons_w + 2 * pad});
     const std::int32_t text_h = static_cast<std::int32_t>(lines_.size()) * line_h_;
-    height_ = kPad + text_h + kPad + kButtonH + kPad;
+    // A text shorter than the icon is centred beside it.
+    const std::int32_t content_h = std::max(text_h, icon);
+    text_y_ = pad + (content_h - text_h) / 2;
+    height_ = pad + content_h + pad + button_h + pad;
     // Buttons in a row, right-aligned as on the original platform.
-    std::int32_t x = width_ - kPad - buttons_w;
+    std::int32_t x = width_ - pad - buttons_w;
     for (Button& bt : buttons_) {
-        bt.r = {static_cast<short>(x), static_cast<short>(height_ - kPad - kButtonH),
-                static_cast<unsigned short>(kButtonW), static_cast<unsigned short>(kButtonH)};
-        x += kButtonW + kButtonGap;
+        bt.r = {static_cast<short>(x), static_cast<short>(height_ - pad - button_h),
+                static_cast<unsigned short>(button_w), static_cast<unsigned short>(button_h)};
+        x += button_w + gap;
     }
     std::int32_t sw = 0, sh = 0;
     b_.screen_size(sw, sh);
@@ -209,15 +244,8 @@ bool MessageBoxWindow::open() {
     if (win_ == 0) return false;
     b_.boxes[win_] = this;
 
-    XClassHint ch{const_cast<char*>("kalvox-message"), const_cast<char*>("Kalvox")};
-    XSetClassHint(dpy, win_, &ch);
-    Atom protocols[] = {b_.atoms.wm_delete_window};
-    XSetWMProtocols(dpy, win_, protocols, 1);
-    XWMHints wmh{};
-    wmh.flags = InputHint | StateHint;
-    wmh.input = True;
-    wmh.initial_state = NormalState;
-    XSetWMHints(dpy, win_, &wmh);
+    b_.set_top_level_properties(win_, "kalvox-message", "Kalvox",
+                                b_.atoms.net_wm_window_type_dialog);
     XSizeHints* sz = XAllocSizeHints();
     if (sz != nullptr) {
         sz->flags = USPosition | PPosition | PMinSize | PMaxSize | PWinGravity;
@@ -229,9 +257,6 @@ bool MessageBoxWindow::open() {
         XSetWMNormalHints(dpy, win_, sz);
         XFree(sz);
     }
-    XChangeProperty(dpy, win_, b_.atoms.net_wm_window_type, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&b_.atoms.net_wm_window_type_dialog),
-                    1);
     XChangeProperty(dpy, win_, b_.atoms.net_wm_state, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&b_.atoms.net_wm_state_modal), 1);
     // A box without an owner is transient for the program's focused window,
@@ -257,9 +282,7 @@ bool MessageBoxWindow::open() {
 }
 
 void MessageBoxWindow::fill(const XRectangle& r, COLORREF c) {
-    XRenderColor rc{static_cast<unsigned short>((c & 0xFF) * 257),
-                    static_cast<unsigned short>(((c >> 8) & 0xFF) * 257),
-                    static_cast<unsigned short>(((c >> 16) & 0xFF) * 257), 0xFFFF};
+    const XRenderColor rc = render_color(c);
     XftColor xc{};
     if (!XftColorAllocValue(b_.dpy, b_.visual, b_.colormap, &rc, &xc)) return;
     XftDrawRect(draw_, &xc, r.x, r.y, r.width, r.height);
@@ -276,9 +299,7 @@ void MessageBoxWindow::frame(const XRectangle& r, COLORREF c, int t) {
 }
 
 void MessageBoxWindow::string_at(const std::string& s, int x, int baseline, COLORREF c) {
-    XRenderColor rc{static_cast<unsigned short>((c & 0xFF) * 257),
-                    static_cast<unsigned short>(((c >> 8) & 0xFF) * 257),
-                    static_cast<unsigned short>(((c >> 16) & 0xFF) * 257), 0xFFFF};
+    const XRenderColor rc = render_color(c);
     XftColor xc{};
     if (!XftColorAllocValue(b_.dpy, b_.visual, b_.colormap, &rc, &xc)) return;
     XftDrawStringUtf8(draw_, &xc, font_, x, baseline, reinterpret_cast<const FcChar8*>(s.data()),
@@ -290,9 +311,10 @@ void MessageBoxWindow::paint() {
     if (draw_ == nullptr) return;
     fill({0, 0, static_cast<unsigned short>(width_), static_cast<unsigned short>(height_)},
          RGB(240, 240, 240));
-    int baseline = kPad + font_->ascent;
+    paint_icon();
+    int baseline = text_y_ + font_->ascent;
     for (const std::string& l : lines_) {
-        string_at(l, kPad, baseline, RGB(0, 0, 0));
+        string_at(l, text_x_, baseline, RGB(0, 0, 0));
         baseline += line_h_;
     }
     for (std::size_t i = 0; i < buttons_.size(); ++i) {
@@ -300,15 +322,95 @@ void MessageBoxWindow::paint() {
         const bool down = pressed_ == static_cast<std::int32_t>(i);
         fill(bt.r, down ? RGB(204, 228, 247) : RGB(225, 225, 225));
         if (i == focus_)
-            frame(bt.r, RGB(0, 120, 215), 2);
+            frame(bt.r, RGB(0, 120, 215), px(2));
         else
-            frame(bt.r, RGB(173, 173, 173), 1);
+            frame(bt.r, RGB(173, 173, 173), px(1));
         const std::string label = bt.label;
         const int tx = bt.r.x + (bt.r.width - text_width(label)) / 2;
         const int ty = bt.r.y + (bt.r.height - (font_->ascent + font_->descent)) / 2 + font_->ascent;
         string_at(label, tx, ty, RGB(0, 0, 0));
     }
     XFlush(b_.dpy);
+}
+
+void MessageBoxWindow::polygon(const std::vector<XPointDouble>& points, COLORREF c) {
+    const Picture dst = XftDrawPicture(draw_);
+    const XRenderPictFormat* a8 = XRenderFindStandardFormat(b_.dpy, PictStandardA8);
+    if (dst == 0 || a8 == nullptr) return;
+    const XRenderColor rc = render_color(c);
+    const Picture src = XRenderCreateSolidFill(b_.dpy, &rc);
+    // Through an 8-bit coverage mask: the edges are anti-aliased.
+    XRenderCompositeDoublePoly(b_.dpy, PictOpOver, src, dst, a8, 0, 0, 0, 0, points.data(),
+                               static_cast<int>(points.size()), 0);
+    XRenderFreePicture(b_.dpy, src);
+}
+
+void MessageBoxWindow::glyph(const char* s, double cx, double cy, COLORREF c) {
+    XftFont* f = b_.font_px(static_cast<std::int32_t>(std::lround(px(kIconSize) * 0.72)), true);
+    if (f == nullptr) return;
+    const auto* text = reinterpret_cast<const FcChar8*>(s);
+    const int len = static_cast<int>(std::strlen(s));
+    XGlyphInfo gi{};
+    XftTextExtentsUtf8(b_.dpy, f, text, len, &gi);
+    // The ink's box, centred on (cx, cy).
+    const int x = static_cast<int>(std::lround(cx - gi.width / 2.0 + gi.x));
+    const int y = static_cast<int>(std::lround(cy - gi.height / 2.0 + gi.y));
+    const XRenderColor rc = render_color(c);
+    XftColor xc{};
+    if (!XftColorAllocValue(b_.dpy, b_.visual, b_.colormap, &rc, &xc)) return;
+    XftDrawStringUtf8(draw_, &xc, f, x, y, text, len);
+    XftColorFree(b_.dpy, b_.visual, b_.colormap, &xc);
+}
+
+void MessageBoxWindow::paint_icon() {
+    if (icon_ == 0) return;
+    const double size = px(kIconSize);
+    const double left = px(kPad), top = px(kPad);
+    const double cx = left + size / 2, cy = top + size / 2;
+    auto disc = [&](COLORREF c) {
+        std::vector<XPointDouble> pts(96);
+        const double r = size / 2;
+        for (std::size_t i = 0; i < pts.size(); ++i) {
+            const double a = 2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(pts.size());
+            pts[i] = {cx + r * std::cos(a), cy + r * std::sin(a)};
+        }
+        polygon(pts, c);
+    };
+    switch (icon_) {
+        case MB_ICONERROR: {
+            // A red disc with a white cross of two bars.
+            disc(RGB(220, 38, 38));
+            const double half = size * 0.24, thick = size * 0.065;
+            for (const double a : {std::numbers::pi / 4, -std::numbers::pi / 4}) {
+                const double dx = std::cos(a), dy = std::sin(a);  // along the bar
+                const double nx = -dy, ny = dx;                   // across it
+                polygon({{cx - dx * half - nx * thick, cy - dy * half - ny * thick},
+                         {cx + dx * half - nx * thick, cy + dy * half - ny * thick},
+                         {cx + dx * half + nx * thick, cy + dy * half + ny * thick},
+                         {cx - dx * half + nx * thick, cy - dy * half + ny * thick}},
+                        RGB(255, 255, 255));
+            }
+            break;
+        }
+        case MB_ICONQUESTION:
+            disc(RGB(0, 103, 192));
+            glyph("?", cx, cy, RGB(255, 255, 255));
+            break;
+        case MB_ICONWARNING:
+            // A yellow triangle with a dark exclamation mark.
+            polygon({{cx, top + size * 0.04},
+                     {left + size, top + size * 0.94},
+                     {left, top + size * 0.94}},
+                    RGB(252, 200, 0));
+            glyph("!", cx, top + size * 0.62, RGB(40, 40, 40));
+            break;
+        case MB_ICONINFORMATION:
+            disc(RGB(0, 103, 192));
+            glyph("i", cx, cy, RGB(255, 255, 255));
+            break;
+        default:
+            break;
+    }
 }
 
 std::int32_t MessageBoxWindow::button_at(int x, int y) const {
@@ -406,6 +508,7 @@ std::int32_t MessageBoxWindow::run() {
         while (result_ == 0 && XPending(dpy) > 0) {
             XEvent xe;
             XNextEvent(dpy, &xe);
+            if (b_.answer_ping(xe)) continue;  // the box's, and the program's windows'
             if (!b_.route_to_box(xe)) b_.held_events.push_back(xe);
         }
         if (result_ != 0) break;

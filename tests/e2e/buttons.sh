@@ -31,13 +31,11 @@ RED=$1 GREEN=$2 BLUE=$3
 
 # pixel IMAGE X Y: the colour of one pixel as ImageMagick names it.
 pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
-# shot WINDOW: a screenshot of the window into $TMP/shot.png.
-shot() { import -window "$1" "$TMP/shot.png"; }
 # wait_pixel WINDOW X Y COLOUR: waits until the window shows COLOUR at (X, Y).
 wait_pixel() {
   i=0
   while :; do
-    shot "$1"
+    shot "$1" "$TMP/shot.png"
     got=$(pixel "$TMP/shot.png" "$2" "$3")
     [ "$got" = "$4" ] && return 0
     i=$((i + 1))
@@ -60,7 +58,7 @@ pass "three buttons shaped by their pictures, each showing its normal picture"
 # A point of the window's own client area, away from the buttons.
 geometry "$WIN"
 BG_X=$((X + 10)) BG_Y=$((Y + 10))
-shot "$WIN"
+shot "$WIN" "$TMP/shot.png"
 BEFORE=$(pixel "$TMP/shot.png" 10 10)
 
 # Hover the green diamond: its hover picture shows.
@@ -73,7 +71,7 @@ pass "hovering shows the hover picture"
 xdotool click 1
 i=0
 while :; do
-  shot "$WIN"
+  shot "$WIN" "$TMP/shot.png"
   NOW=$(pixel "$TMP/shot.png" 10 10)
   [ "$NOW" != "$BEFORE" ] && break
   i=$((i + 1))
@@ -96,7 +94,7 @@ pointer_to "$WIN" "$BG_X" "$BG_Y"
 xdotool mouseup 1
 wait_pixel "$RED" 36 20 "$(pixel redN.BMP 36 20)"
 sleep 0.5
-shot "$WIN"
+shot "$WIN" "$TMP/shot.png"
 [ "$(pixel "$TMP/shot.png" 10 10)" = "$NOW" ] || fail "a press released outside the button clicked it"
 pass "a press released outside is no click"
 

@@ -13,10 +13,15 @@ PID=$!; PIDS="$PIDS $PID"
 answer_box "Video!" n
 WIN=$(find_window "$TITLE") || true
 [ -n "$WIN" ] || fail "no window \"$TITLE\" after No"
-geometry "$WIN"
+outer_geometry "$WIN"
 [ "$X,$Y,$W,$H" = "0,0,800,600" ] || fail "windowed geometry $X,$Y ${W}x$H"
 pass "No: 800x600 at (0, 0)"
-sleep 0.5
+# drawn WINDOW: the window shows a picture (more than one colour).
+drawn() {
+  shot "$1" "$TMP/shot.png" 2>/dev/null || return 1
+  [ "$(convert "$TMP/shot.png" -format %k info:)" -gt 1 ]
+}
+poll 10 drawn "$WIN" || fail "no picture in the window after 10 s"
 press "$WIN" Escape
 wait_exit "$PID"
 [ "$RC" -eq 0 ] || { cat "$TMP/out" >&2; fail "exit code $RC after Escape"; }
@@ -29,7 +34,7 @@ PID=$!; PIDS="$PIDS $PID"
 answer_box "Video!" y
 WIN=$(find_window "$TITLE") || true
 [ -n "$WIN" ] || fail "no window \"$TITLE\" after Yes"
-geometry "$WIN"
+outer_geometry "$WIN"
 [ "$X,$Y,${W}x$H" = "0,0,$SCREEN" ] || fail "full-screen geometry $X,$Y ${W}x$H, screen $SCREEN"
 pass "Yes: covers the $SCREEN screen"
 press "$WIN" Escape

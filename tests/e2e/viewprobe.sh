@@ -1,6 +1,7 @@
 #!/bin/sh
-# End to end: mouse drags turn and move the view; a close request from the
-# window manager ends the program with exit code 0.
+# End to end: mouse drags turn and move the view; a drag whose release the
+# window cannot hear (it is hidden meanwhile) ends all the same; a close
+# request from the window manager ends the program with exit code 0.
 # Usage: viewprobe.sh PATH-TO-VIEWPROBE PATH-TO-WMCLOSE (through scripts/with-display).
 set -eu
 PROBE=$(realpath "$1")
@@ -16,7 +17,7 @@ until grep -q READY "$TMP/out"; do
   i=$((i + 1)); [ $i -gt 100 ] && fail "no first frame"
   sleep 0.1
 done
-geometry "$WIN"
+outer_geometry "$WIN"
 [ "$X,$Y" = "300,200" ] || fail "probe window at $X,$Y"
 
 # Left drag from inside the window to 300 pixels left of its edge, 40 down:
@@ -28,6 +29,22 @@ xdotool mousedown 1 mousemove 400 310 mousemove 100 340 mouseup 1
 # Right drag 50 pixels down: DEPTH falls by 50 / 10 x 2.
 pointer_to "$WIN" 500 300
 xdotool mousedown 3 mousemove 500 350 mouseup 3
+
+# A left drag of 20 pixels to the right (YROT turns by 20), then the window
+# is hidden with the button held, the button comes up while it is hidden, the
+# window comes back and the pointer moves over it with no button held: the
+# release was never heard, yet the drag has ended and the view stays.  A
+# right drag of 50 pixels down then shows that the window hears the pointer
+# again (DEPTH falls by 10 more) and that no left drag goes on with it.
+pointer_to "$WIN" 500 300
+xdotool mousedown 1 mousemove 520 300
+hide "$WIN"
+xdotool mouseup 1
+unhide "$WIN"
+pointer_to "$WIN" 600 400
+xdotool mousemove 450 350 mousemove 400 320
+pointer_to "$WIN" 600 400
+xdotool mousedown 3 mousemove 600 450 mouseup 3
 sleep 0.3
 
 "$WMCLOSE" "$WIN" || fail "close request not sent"
@@ -35,7 +52,7 @@ wait_exit "$PID"
 [ "$RC" -eq 0 ] || { cat "$TMP/err" >&2; fail "exit code $RC after the close request"; }
 LINE=$(grep '^XROT' "$TMP/out") || fail "no view printed"
 case "$LINE" in
-  "XROT 40 YROT -400 DEPTH -10 "*) ;;
-  *) fail "view after the drags: $LINE (expected XROT 40 YROT -400 DEPTH -10)" ;;
+  "XROT 40 YROT -380 DEPTH -20 "*) ;;
+  *) fail "view after the drags: $LINE (expected XROT 40 YROT -380 DEPTH -20)" ;;
 esac
 pass "drags and close request: $LINE"

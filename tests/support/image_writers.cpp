@@ -56,6 +56,19 @@ Bmp bmp24(std::int32_t w, std::int32_t h, const std::function<std::uint32_t(int,
     return b;
 }
 
+Bmp patterned_bmp(std::int32_t w, std::int32_t h, std::uint16_t bits) {
+    Bmp s;
+    s.width = w;
+    s.height = h;
+    s.bits = bits;
+    s.rows.resize(row_bytes(w, bits) * static_cast<std::size_t>(h));
+    for (std::size_t i = 0; i < s.rows.size(); ++i) s.rows[i] = static_cast<std::uint8_t>(i * 31 + 3);
+    if (bits <= 8)
+        for (int i = 0; i < (1 << bits); ++i)
+            s.palette.push_back({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i ^ 0x5A), 7, 0});
+    return s;
+}
+
 Bytes bmp_file(const Bmp& s) {
     const bool core = s.header_size == 12;
     const bool outside_masks = s.header_size == 40 && (s.compression == 3 || s.compression == 6);

@@ -46,6 +46,11 @@ struct Bmp {
 // as 0x00RRGGBB, y = 0 being the top row.
 Bmp bmp24(std::int32_t w, std::int32_t h, const std::function<std::uint32_t(int, int)>& colour);
 
+// A bottom-up picture of w x h pixels at `bits` per pixel whose stored bytes
+// follow a fixed pattern (byte i of the unpadded rows is i * 31 + 3, modulo
+// 256), with a full colour table (2^bits entries) for 8 bits or fewer.
+Bmp patterned_bmp(std::int32_t w, std::int32_t h, std::uint16_t bits);
+
 // Bytes of one unpadded row and of one padded row.
 std::size_t row_bytes(std::int32_t width, int bits);
 std::size_t padded_row_bytes(std::int32_t width, int bits);

@@ -1,0 +1,134 @@
+// Start-up benchmark under an X display (run it through scripts/with-display):
+// process start to the first presented frame of
+//   (a) a minimal Xlib + GLX program with no library code (startup/glx_minimal.c),
+//   (b) the same window through the library (startup/lib_minimal.cpp),
+//   (c) the meadow demo, with its question answered No through the message-box
+//       seam (a benchmark build of demo/meadow.cpp) and one frame,
+// run interleaved (a b c, a b c, ...).  Each child runs with KVX_STARTUP_TRACE=1
+// and reports on standard error "kvx-startup <phase> <CLOCK_MONOTONIC ns>" as it
+// passes each start-up step; the clock starts just before fork().  Prints the
+// medians, the ratios (b)/(a) and (c)/(a), and the median time of each step
+// of (c) since the step before it.
+// Usage: bench_startup [RUNS]   (default 12)
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+long long now_ns() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+struct Program {
+    const char* label;
+    const char* path;
+    const char* dir;  // working directory
+};
+
+using Trace = std::vector<std::pair<std::string, long long>>;  // phase, ns since start
+
+// Runs one child and returns its trace (empty when it failed).
+Trace run(const Program& p) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    const long long t0 = now_ns();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 2);
+        close(fds[0]);
+        close(fds[1]);
+        if (chdir(p.dir) != 0) _exit(127);
+        setenv("KVX_STARTUP_TRACE", "1", 1);
+        setenv("KVX_MEADOW_FRAMES", "1", 1);
+        execl(p.path, p.path, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string out;
+    char buf[4096];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "bench_startup: %s failed (status %d):\n%s", p.label, status, out.c_str());
+        return {};
+    }
+    Trace t;
+    std::size_t pos = 0;
+    while (pos < out.size()) {
+        std::size_t end = out.find('\n', pos);
+        if (end == std::string::npos) end = out.size();
+        const std::string line = out.substr(pos, end - pos);
+        pos = end + 1;
+        if (line.rfind("kvx-startup ", 0) != 0) continue;
+        const std::size_t sp = line.rfind(' ');
+        t.emplace_back(line.substr(12, sp - 12), std::atoll(line.c_str() + sp + 1) - t0);
+    }
+    return t;
+}
+
+long long first_frame(const Trace& t) {
+    for (const auto& [phase, ns] : t)
+        if (phase == "first-frame") return ns;
+    return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 12;
+    const Program programs[3] = {{"(a) GLX program", KVX_STARTUP_GLX, "."},
+                                 {"(b) library window", KVX_STARTUP_LIB, "."},
+                                 {"(c) meadow", KVX_STARTUP_MEADOW, MEADOW_DATA_DIR}};
+    std::vector<double> totals[3];
+    std::vector<std::string> order;  // the meadow's steps in the order they come
+    std::map<std::string, std::vector<double>> steps;
+    for (const Program& p : programs) run(p);  // warm the caches once
+    for (int r = 0; r < runs; ++r) {
+        for (int i = 0; i < 3; ++i) {
+            const Trace t = run(programs[i]);
+            const long long ff = first_frame(t);
+            if (ff < 0) {
+                std::fprintf(stderr, "bench_startup: %s reported no first frame\n", programs[i].label);
+                return 1;
+            }
+            totals[i].push_back(ff / 1e6);
+            if (i != 2) continue;
+            long long prev = 0;
+            for (const auto& [phase, ns] : t) {
+                if (!steps.count(phase)) order.push_back(phase);
+                steps[phase].push_back((ns - prev) / 1e6);
+                prev = ns;
+            }
+        }
+    }
+    const double a = median(totals[0]), b = median(totals[1]), c = median(totals[2]);
+    std::printf("process start -> first presented frame, median of %d interleaved runs\n", runs);
+    for (int i = 0; i < 3; ++i) std::printf("  %-22s %8.1f ms\n", programs[i].label, median(totals[i]));
+    std::printf("  ratio (b)/(a)          %8.2f\n", b / a);
+    std::printf("  ratio (c)/(a)          %8.2f\n", c / a);
+    std::printf("meadow steps (median ms since the step before):\n");
+    for (const std::string& phase : order)
+        std::printf("  %-40s %8.2f\n", phase.c_str(), median(steps[phase]));
+    return 0;
+}
