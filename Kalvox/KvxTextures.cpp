@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/win.h"
+#include "runtime/startup_trace.h"
 
 #ifndef GL_BGRA_EXT
 #define GL_BGRA_EXT 0x80E1
@@ -66,6 +67,7 @@ void TEXTURELOADID(const char* BMPFILE, std::int32_t NUM) {
             ? plat::LoadImageA(plat::GetModuleInstance(), BMPFILE, plat::IMAGE_BITMAP, 0, 0,
                                plat::LR_LOADFROMFILE | plat::LR_LOADTRANSPARENT | plat::LR_CREATEDIBSECTION)
             : 0;
+    rt::startup_mark("bmp texture: decode");
     plat::BITMAP bm{};
     // Only a bitmap that loaded, at the depth the probe saw, is swapped and
     // uploaded; anything else leaves the slot with a name and no image.
@@ -98,7 +100,9 @@ void TEXTURELOADID(const char* BMPFILE, std::int32_t NUM) {
         else
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, bm.bmWidth, bm.bmHeight, 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE,
                          bm.bmBits);
+        rt::startup_mark("bmp texture: upload");
         if (detail::is_mipmap_filter(GL_MIN_FILTER)) ADDMIPMAPSTEXTURE(FORMAT, bm.bmWidth, bm.bmHeight, bm.bmBits);
+        rt::startup_mark("bmp texture: mipmaps");
     }
     if (bmp != 0) plat::DeleteObject(bmp);
 }

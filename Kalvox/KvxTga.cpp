@@ -12,6 +12,7 @@
 
 #include "Kalvox/KvxTextures.h"
 #include "platform/win.h"
+#include "runtime/startup_trace.h"
 
 namespace kvx {
 
@@ -256,6 +257,7 @@ void TEXTURELOADTGAID(const char* TGAFILE, std::int32_t NUM) {
     t.IMAGEDATA = nullptr;
     if (!LOADTGA(t, TGAFILE)) return;
     slot = t;
+    rt::startup_mark("tga texture: decode");
 
     glEnable(GL_TEXTURE_2D);
     glGenTextures(1, &slot.TEXID);
@@ -275,8 +277,10 @@ void TEXTURELOADTGAID(const char* TGAFILE, std::int32_t NUM) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_MAG_FILTER);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    rt::startup_mark("tga texture: upload");
     if (detail::is_mipmap_filter(GL_MIN_FILTER))
         gluBuild2DMipmaps(GL_TEXTURE_2D, components, w, h, slot.TYP, GL_UNSIGNED_BYTE, slot.IMAGEDATA);
+    rt::startup_mark("tga texture: mipmaps");
     if (packed_rows) glPixelStorei(GL_UNPACK_ALIGNMENT, old_alignment);
     std::free(slot.IMAGEDATA);
     slot.IMAGEDATA = nullptr;

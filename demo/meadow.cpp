@@ -17,6 +17,7 @@
 #include "demo/scene.h"
 #if KVX_MEADOW_STARTUP_BENCH
 #include "platform/seams.h"
+#include "runtime/startup_trace.h"
 #endif
 
 using namespace kvx;
@@ -66,6 +67,9 @@ int main() {
     SETGLLIGHT(GL_LIGHT0, 0, 0, 0, 0.1f);
     // 8. Both textures and the field layout.
     OPENGL_CREATELIST();
+#if KVX_MEADOW_STARTUP_BENCH
+    rt::startup_mark("field layout");
+#endif
 
     // 9. Main loop: only the colour buffer is cleared before each entry.
     g_frames_left = frames_from_environment();

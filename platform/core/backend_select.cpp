@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/core/internal.h"
+#include "runtime/startup_trace.h"
 
 namespace plat {
 
@@ -64,6 +65,7 @@ Backend& backend() {
         else if (wayland != nullptr && *wayland != '\0') b = make_by_name("wayland");
     }
     if (!b) b = make_null_backend();
+    rt::startup_mark("display connection");
     return *b;
 }
 

@@ -62,7 +62,9 @@ std::int32_t ReleaseDC(HWND w, HDC dc) {
 std::int32_t ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* pfd) {
     if (seams::take_failure("ChoosePixelFormat")) return 0;
     if (pfd == nullptr || dc_find(dc) == nullptr) return 0;
-    return choose_pixel_format(backend(), *pfd);
+    const std::int32_t format = choose_pixel_format(backend(), *pfd);
+    rt::startup_mark("pixel-format choice");
+    return format;
 }
 
 BOOL SetPixelFormat(HDC dc, std::int32_t format, const PIXELFORMATDESCRIPTOR*) {
@@ -72,6 +74,7 @@ BOOL SetPixelFormat(HDC dc, std::int32_t format, const PIXELFORMATDESCRIPTOR*) {
     // A window's pixel format is set once.
     if (win->pixel_format != 0) return win->pixel_format == format ? 1 : 0;
     if (!backend().set_pixel_format(w, format)) return 0;
+    rt::startup_mark("pixel format set (GL child window)");
     core_window(w)->pixel_format = format;
     return 1;
 }
@@ -99,6 +102,7 @@ HGLRC wglCreateContext(HDC dc) {
     const HGLRC h = new_handle();
     state().contexts.emplace(h, Context{native, w});
     ++live_counters().contexts;
+    rt::startup_mark("GL context");
     return h;
 }
 
@@ -116,6 +120,7 @@ BOOL wglMakeCurrent(HDC dc, HGLRC rc) {
     if (!backend().make_current(w, it->second.native)) return 0;
     s.current = rc;
     s.current_window = w;
+    rt::startup_mark("GL context made current");
     return 1;
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/core/internal.h"
+#include "runtime/startup_trace.h"
 #include "platform/seams.h"
 
 namespace plat {
@@ -430,8 +431,10 @@ BOOL UnregisterClassA(const char* name, HINSTANCE) {
 HWND CreateWindowExA(DWORD exStyle, const char* className, const char* title, DWORD style,
                      std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                      HWND parent, HMENU menu, HINSTANCE inst, void* param) {
-    return create_window(exStyle, className, title, style, x, y, width, height, parent, menu,
-                         inst, param, true);
+    const HWND w = create_window(exStyle, className, title, style, x, y, width, height, parent,
+                                 menu, inst, param, true);
+    rt::startup_mark("window");
+    return w;
 }
 
 void core_forget_dc(HWND w, HDC dc) {
