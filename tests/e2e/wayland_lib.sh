@@ -15,7 +15,7 @@ done
 WL_USER=kvxwl
 SWAY_PID=""
 
-# start_sway [SCALE [EXTRA-CONFIG-LINE]]: a headless sway with one 800 x 600
+# start_sway [SCALE]: a headless sway with one 800 x 600
 # output of integer scale SCALE (default 1); sets WAYLAND_DISPLAY (the
 # socket's full path), SWAYSOCK and SWAY_PID, and unsets DISPLAY.
 start_sway() {
@@ -29,7 +29,6 @@ xwayland disable
 default_border none
 default_floating_border none
 for_window [app_id="kvx_viewprobe"] floating enable
-${2:-}
 EOF
   if [ "$(id -u)" -eq 0 ]; then
     # Scripts may run side by side: whichever comes first makes the user.
