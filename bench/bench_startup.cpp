@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+#include "bench/timing.h"
+
 namespace {
 
 long long now_ns() {
@@ -31,12 +33,6 @@ long long now_ns() {
     return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
 }
 
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 struct Program {
     const char* label;
@@ -122,13 +118,13 @@ int main(int argc, char** argv) {
             }
         }
     }
-    const double a = median(totals[0]), b = median(totals[1]), c = median(totals[2]);
+    const double a = bench::median(totals[0]), b = bench::median(totals[1]), c = bench::median(totals[2]);
     std::printf("process start -> first presented frame, median of %d interleaved runs\n", runs);
-    for (int i = 0; i < 3; ++i) std::printf("  %-22s %8.1f ms\n", programs[i].label, median(totals[i]));
+    for (int i = 0; i < 3; ++i) std::printf("  %-22s %8.1f ms\n", programs[i].label, bench::median(totals[i]));
     std::printf("  ratio (b)/(a)          %8.2f\n", b / a);
     std::printf("  ratio (c)/(a)          %8.2f\n", c / a);
     std::printf("meadow steps (median ms since the step before):\n");
     for (const std::string& phase : order)
-        std::printf("  %-40s %8.2f\n", phase.c_str(), median(steps[phase]));
+        std::printf("  %-40s %8.2f\n", phase.c_str(), bench::median(steps[phase]));
     return 0;
 }

@@ -20,15 +20,8 @@ TITLE="Effetto vento creato manipolando i vertici dall esterno"
 DATA=$(cd "$(dirname "$MEADOW")" && pwd)
 [ -f "$DATA/rockgrass.bmp" ] && [ -f "$DATA/grass.tga" ] || fail "data files missing in $DATA"
 
-# region_stats FILE X Y W H: "black earth green other total" pixel counts.
-# Black: r+g+b < 30; green: g above r and b; earth: browns and greys (r >= b).
-region_stats() {
-  convert "$1" -crop "${4}x${5}+${2}+${3}" +repage -format %c histogram:info:- | awk '
-  { n = $1; sub(/:/, "", n); s = $0; sub(/^[^(]*\(/, "", s); sub(/\).*/, "", s); gsub(/ /, "", s)
-    split(s, v, ","); r = v[1] + 0; g = v[2] + 0; b = v[3] + 0; t += n
-    if (r + g + b < 30) k += n; else if (g > r && g > b) gr += n; else if (r >= b) e += n; else o += n }
-  END { printf "%d %d %d %d %d\n", k, e, gr, o, t }'
-}
+# region_stats (picture_stats.sh) counts black, earth and green pixels.
+. "$(dirname "$0")/picture_stats.sh"
 
 # changed A B X Y W H: how many pixels differ between the two pictures in
 # the rectangle (cheap enough to poll with).
