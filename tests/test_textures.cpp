@@ -157,7 +157,7 @@ TEST_F(Textures, UnusableFilesGiveANameWithoutImage) {
     Bmp core = patterned_bmp(8, 8, 24);
     core.header_size = 12;
     Bytes truncated = fixtures::bmp_file(patterned_bmp(8, 8, 24));  // the probe says 24, the load fails
-    truncated.resize(truncated.size() - 10);
+    truncated.erase(truncated.end() - 10, truncated.end());
     const std::string files[] = {dir_ + "/missing.bmp", put("8.bmp", fixtures::bmp_file(eight)),
                                  put("core.bmp", fixtures::bmp_file(core)), put("cut.bmp", truncated)};
     const auto live = plat::seams::live_counts().bitmaps;
