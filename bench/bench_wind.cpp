@@ -121,12 +121,16 @@ void check_agreement() {
     const refgeom::Table& r = RMODEL.table;
     static_assert(sizeof(TGLVECTOR) == sizeof(refgeom::Vec));
     const std::size_t table_bytes = sizeof(TGLVECTOR) * MAXVERTEX3F;
-    bool same = same_bytes(t.GLVERT3F.data(), r.vert, table_bytes, "GLVERT3F") &&
-                same_bytes(t.GLVERT3FTMP.data(), r.tmp, table_bytes, "GLVERT3FTMP") &&
-                same_bytes(t.GLVERT3FTMPROTATE.data(), r.rotate, table_bytes, "GLVERT3FTMPROTATE") &&
-                same_bytes(t.GLVERT3FTMPPOSROT.data(), r.posrot, table_bytes, "GLVERT3FTMPPOSROT") &&
-                same_bytes(t.GLVERT3FTMPSCALE.data(), r.scale, table_bytes, "GLVERT3FTMPSCALE") &&
-                same_bytes(t.GLVERT3FOFFSET.data(), r.offset, table_bytes, "GLVERT3FOFFSET");
+    const auto same_table = [&](const TGLVECTORARRAY& lib, const refgeom::Vec* ref,
+                                const char* name) {
+        return same_bytes(lib.data(), ref, table_bytes, name);
+    };
+    bool same = same_table(t.GLVERT3F, r.vert, "GLVERT3F") &&
+                same_table(t.GLVERT3FTMP, r.tmp, "GLVERT3FTMP") &&
+                same_table(t.GLVERT3FTMPROTATE, r.rotate, "GLVERT3FTMPROTATE") &&
+                same_table(t.GLVERT3FTMPPOSROT, r.posrot, "GLVERT3FTMPPOSROT") &&
+                same_table(t.GLVERT3FTMPSCALE, r.scale, "GLVERT3FTMPSCALE") &&
+                same_table(t.GLVERT3FOFFSET, r.offset, "GLVERT3FOFFSET");
     const std::int32_t counters[3] = {t.GLVERT3FCOUNT, t.GLVERT3FMAX, t.GLVERT3FSETNUM};
     const std::int32_t ref_counters[3] = {r.count, r.max, r.setnum};
     same = same && same_bytes(counters, ref_counters, sizeof counters, "the counters");

@@ -63,9 +63,10 @@ Memo<Face, Normal, 64> g_normals;
 // ---------------------------------------------------------------- installation
 void install(const TGLVERTEX3F& record) {
     TGLVERTEX3F& table = GLBASEVERTEX3F;
-    bool same = !g_installed.all;
+    std::uint64_t changed = g_installed.all;
 #pragma GCC unroll 6
-    for (int k = 0; k < 6; ++k) same = same && Access::stamp(record.*ARRAYS[k]) == g_installed.stamps[k];
+    for (int k = 0; k < 6; ++k) changed |= Access::stamp(record.*ARRAYS[k]) ^ g_installed.stamps[k];
+    const bool same = changed == 0;
     const std::int32_t noted = g_log.count;
     if (same) {
         // The table equals the record except in the noted slots: those are

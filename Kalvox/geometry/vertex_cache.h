@@ -122,6 +122,8 @@ private:
         int next = 0;  // the entry found after this one, last time
         Value value;
     };
+    // The value for KEY when it is the one found after the last one last
+    // time, or the last one itself; else null (it may still be remembered).
     Value* find_again(const Key& key) {
         if (const int guess = entries_[last_].next; usable(guess, key)) return found(guess);
         if (usable(last_, key)) return found(last_);
@@ -143,7 +145,9 @@ private:
         return *found(set + way);
     }
     static int first_of_set(const Key& key) { return static_cast<int>(hash_bits(key) & (N - 4)); }
-    bool usable(int i, const Key& key) const { return entries_[i].used && same_bits(entries_[i].key, key); }
+    bool usable(int i, const Key& key) const {
+        return entries_[i].used && same_bits(entries_[i].key, key);
+    }
     Value* found(int i) {
         entries_[last_].next = i;
         last_ = i;
@@ -278,6 +282,20 @@ struct Scans {
 };
 INTERNAL extern Scans g_scans;
 
+// FLAGS[0..maxnum) := REMEMBERED[0..maxnum), in whole groups, then the last
+// group (overlapping what is done): flags past maxnum are not the scan's to
+// write.
+inline void copy_flags(bool* flags, const bool* remembered, std::int32_t maxnum) {
+    const auto copy = [&](auto group) {
+        constexpr std::int32_t n = sizeof group;
+        for (std::int32_t k = 0; k + n <= maxnum; k += n) std::memcpy(flags + k, remembered + k, n);
+        std::memcpy(flags + maxnum - n, remembered + maxnum - n, n);
+    };
+    if (maxnum >= 16) copy(Bytes<16>{});
+    else if (maxnum >= 8) copy(Bytes<8>{});
+    else std::memcpy(flags, remembered, static_cast<std::size_t>(maxnum));
+}
+
 // Makes the remembered positions of slots 1..maxnum those of the table,
 // forgetting every scan if they were not.
 void confirm_positions(std::int32_t maxnum);
@@ -285,22 +303,13 @@ void confirm_positions(std::int32_t maxnum);
 // FLAGS[0..maxnum) := those of an earlier scan with this centre, radius and
 // count, made while the recorded positions of slots 1..maxnum were what they
 // are now, and true; else false (FLAGS untouched).
-[[gnu::always_inline]] inline bool remembered_scan(bool* flags, const TGLVECTOR& centre, float radius,
-                            std::int32_t maxnum) {
+[[gnu::always_inline]] inline bool remembered_scan(bool* flags, const TGLVECTOR& centre,
+                                                   float radius, std::int32_t maxnum) {
     if (maxnum > SCAN_SLOTS) return false;
     if (g_scans.epoch != g_positions_epoch || g_scans.confirmed < maxnum) confirm_positions(maxnum);
     const ScanFlags* f = g_scans.memo.find(ScanKey{centre, radius, maxnum});
     if (!f) return false;
-    // Whole groups, then the last group (overlapping what is done): flags
-    // past maxnum are not the scan's to write.
-    const auto copy = [&](auto group) {
-        constexpr std::int32_t n = sizeof group;
-        for (std::int32_t k = 0; k + n <= maxnum; k += n) std::memcpy(flags + k, f->flags + k, n);
-        std::memcpy(flags + maxnum - n, f->flags + maxnum - n, n);
-    };
-    if (maxnum >= 16) copy(Bytes<16>{});
-    else if (maxnum >= 8) copy(Bytes<8>{});
-    else std::memcpy(flags, f->flags, static_cast<std::size_t>(maxnum));
+    copy_flags(flags, f->flags, maxnum);
     return true;
 }
 // Remembers FLAGS[0..maxnum) for this scan (counts above SCAN_SLOTS are not).

@@ -52,17 +52,24 @@ inline geometry::VertexLanes inputs(std::int32_t c, const TGLVECTOR& v, geometry
             lanes_at(Access::raw(T.GLVERT3FTMPROTATE) + (c - 1))};
 }
 
-// The vertex for V that slot c (1..VERTEX_SLOTS) does not remember with the
-// values it now holds: the previous slot's when it saw the very same inputs
-// (shapes repeat their corners), else transformed; remembered for slot c
-// either way.  Apart from GLVERTEX3F to keep its common path short.
-[[gnu::noinline]] TGLVECTOR transform_new(std::int32_t c, TGLVECTOR v) {
+// Slot c's vertex OUT stored and sent to OpenGL.
+inline void emit(std::int32_t c, const TGLVECTOR& out) {
+    Access::raw(GLBASEVERTEX3F.GLVERT3F)[c - 1] = out;
+    if (!GLVERT3FREMOVE) glVertex3f(out.X, out.Y, out.Z);
+}
+
+// The vertex V in slot c (1..VERTEX_SLOTS), which does not remember it with
+// the values it now holds: the previous slot's result when that saw the very
+// same inputs (shapes repeat their corners), else transformed; remembered for
+// slot c, stored and sent.  Apart from GLVERTEX3F to keep its common path
+// short.
+[[gnu::noinline]] void record_new(std::int32_t c, TGLVECTOR v) {
     const geometry::VertexLanes in =
         inputs(c, v, geometry::lanes_at(Access::raw(GLBASEVERTEX3F.GLVERT3FTMPSCALE) + (c - 1)));
     const TGLVECTOR* previous = geometry::remembered_vertex(c - 1, in);
     const TGLVECTOR out = previous ? *previous : transform(v, c - 1);
     geometry::remember_vertex(c, in, out);
-    return out;
+    emit(c, out);
 }
 
 // The strict distance test of a recorded position against a centre.
@@ -88,36 +95,39 @@ inline bool within(const TGLVECTOR& centre, long double radius2, const TGLVECTOR
 constexpr auto FIRST_FLAGS = [] {
     std::array<std::uint64_t, 65> masks{};
     for (int m = 0; m <= 64; ++m)
-        for (int flag = 0; flag < m; ++flag) masks[m] |= std::uint64_t{1} << (8 * (flag % 8) + flag / 8);
+        for (int flag = 0; flag < m; ++flag)
+            masks[m] |= std::uint64_t{1} << (8 * (flag % 8) + flag / 8);
     return masks;
 }();
 
 // Calls f(slot) for every slot 1..n whose flag (slot i at flags[i - 1]) is
-// set, sixty-four flags at a time.  The eight flags of each group of eight
-// bytes go into one 64-bit word, flag 8j + k of the sixty-four at bit 8k + j
-// (a set flag is the byte 1: word j shifted left by j).  Every flagged slot
-// is visited once; the order does not matter to the callers.
+// set, sixty-four flags at a time.  The flags are read in whole groups of
+// eight bytes (the selection's size is a multiple of eight), and group j goes
+// into one 64-bit word shifted left by j: flag 8j + k of the sixty-four at
+// bit 8k + j (a set flag is the byte 1).  Every flagged slot is visited once;
+// the order does not matter to the callers.
 template <class F>
 inline void for_each_flagged(const bool* flags, std::int32_t n, F&& f) {
     static_assert(sizeof(bool) == 1 && MAXVERTEX3F % 8 == 0);
     for (std::int32_t base = 0; base < n; base += 64) {
         const std::int32_t m = n - base < 64 ? n - base : 64;
-        // Whole groups of eight, up to the 64th flag where the selection goes
-        // that far (its size is a multiple of eight).
         const auto group = [&](int j) {
             std::uint64_t word;
             std::memcpy(&word, flags + base + 8 * j, 8);
             return word << j;
         };
         std::uint64_t bits = 0;
-        if (base + 64 <= MAXVERTEX3F) {
-            bits = group(0) | group(1) | group(2) | group(3) | group(4) | group(5) | group(6) |
-                   group(7);
-        } else {
-            for (int j = 0; 8 * j < m; ++j) bits |= group(j);
+        switch ((m + 7) / 8) {  // the groups that hold flags 0..m-1
+        case 8: bits |= group(7); [[fallthrough]];
+        case 7: bits |= group(6); [[fallthrough]];
+        case 6: bits |= group(5); [[fallthrough]];
+        case 5: bits |= group(4); [[fallthrough]];
+        case 4: bits |= group(3); [[fallthrough]];
+        case 3: bits |= group(2); [[fallthrough]];
+        case 2: bits |= group(1); [[fallthrough]];
+        default: bits |= group(0);
         }
-        bits &= FIRST_FLAGS[m];
-        for (; bits != 0; bits &= bits - 1) {
+        for (bits &= FIRST_FLAGS[m]; bits != 0; bits &= bits - 1) {
             const int b = std::countr_zero(bits);
             f(base + 8 * (b % 8) + b / 8 + 1);
         }
@@ -165,22 +175,18 @@ void GLVERTEX3F(float X, float Y, float Z) {
     Access::raw(T.GLVERT3FOFFSET)[i] = TGLVECTOR{X, Y, Z};
     TGLVECTOR& scale = Access::raw(T.GLVERT3FTMPSCALE)[i];
     // All three components 0 or -0: no bits set but the signs.
-    const bool unset = ((std::bit_cast<std::uint32_t>(scale.X) | std::bit_cast<std::uint32_t>(scale.Y) |
-                         std::bit_cast<std::uint32_t>(scale.Z)) &
+    using std::bit_cast;
+    const bool unset = ((bit_cast<std::uint32_t>(scale.X) | bit_cast<std::uint32_t>(scale.Y) |
+                         bit_cast<std::uint32_t>(scale.Z)) &
                         0x7FFFFFFFu) == 0;
     if (unset) scale = TGLVECTOR{1.0f, 1.0f, 1.0f};
-    TGLVECTOR out;
-    if (c <= geometry::VERTEX_SLOTS) {
-        // The scale just written is not read back.
-        const geometry::Lanes s =
-            unset ? geometry::lanes_of(1.0f, 1.0f, 1.0f) : geometry::lanes_at(&scale);
-        const TGLVECTOR* seen = geometry::remembered_vertex(c, inputs(c, TGLVECTOR{X, Y, Z}, s));
-        out = seen ? *seen : transform_new(c, TGLVECTOR{X, Y, Z});
-    } else {
-        out = transform(TGLVECTOR{X, Y, Z}, i);
-    }
-    Access::raw(T.GLVERT3F)[i] = out;
-    if (!GLVERT3FREMOVE) glVertex3f(out.X, out.Y, out.Z);
+    if (c > geometry::VERTEX_SLOTS) return emit(c, transform(TGLVECTOR{X, Y, Z}, i));
+    // The scale just written is not read back.
+    const geometry::Lanes s =
+        unset ? geometry::lanes_of(1.0f, 1.0f, 1.0f) : geometry::lanes_at(&scale);
+    if (const TGLVECTOR* seen = geometry::remembered_vertex(c, inputs(c, TGLVECTOR{X, Y, Z}, s)))
+        return emit(c, *seen);
+    record_new(c, TGLVECTOR{X, Y, Z});
 }
 
 // ---------------------------------------------------------------- deformation
@@ -206,7 +212,8 @@ void GLCHECKROTATEV3F(TGLFINDVERTEX3F& FV, float X, float Y, float Z, float RADI
     if (MAXNUM > MAXVERTEX3F) rt::range_error();
     bool* flags = FV.GLVERT3FFINDV3FFORROTATE.data();
     const TGLVECTOR centre{X, Y, Z};
-    if (!geometry::remembered_scan(flags, centre, RADIUS, MAXNUM)) scan(flags, centre, RADIUS, MAXNUM);
+    if (!geometry::remembered_scan(flags, centre, RADIUS, MAXNUM))
+        scan(flags, centre, RADIUS, MAXNUM);
 }
 
 void GLROTATEVERTEX3F(const TGLVERTEX3F& VERT, const TGLFINDVERTEX3F& FV, float X, float Y,

@@ -14,7 +14,6 @@
 #include <GL/gl.h>
 
 #include <cmath>
-#include <utility>
 
 #include "KVX_Tutorial/KvxTutorial.h"
 #include "Kalvox/KvxGeometry.h"
@@ -90,8 +89,8 @@ void DRAW() {
     for (std::int32_t B = 1; B <= ROWS; ++B) {
         const float SHARE = static_cast<float>(B) / ROWS;
         const float ANGLE = AMPLITUDE * SHARE * std::sin(4 * T - 6 * SHARE);
-        GLROTATEVERTEX3F(BLANK, std::as_const(LEFT[B]), 0, 0, 0, ANGLE, 0, 0, SLOTS);
-        GLROTATEVERTEX3F(BLANK, std::as_const(RIGHT[B]), 0, 0, 0, ANGLE, 0, 0, SLOTS);
+        GLROTATEVERTEX3F(BLANK, LEFT[B], 0, 0, 0, ANGLE, 0, 0, SLOTS);
+        GLROTATEVERTEX3F(BLANK, RIGHT[B], 0, 0, 0, ANGLE, 0, 0, SLOTS);
     }
     // 3. Draw: every vertex is recorded, moved as its slot says, then sent.
     //    The quarter turn lays MULTIQUAD's rows along the top of the pole.
