@@ -16,13 +16,7 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 . "$HERE/wayland_lib.sh"
 
 start_sway 1
-"$PROBE" >"$TMP/out" 2>"$TMP/err" </dev/null &
-PID=$!; PIDS="$PIDS $PID"
-i=0
-until grep -q READY "$TMP/out"; do
-  i=$((i + 1)); [ $i -gt 100 ] && { cat "$TMP/err" >&2; fail "no first frame"; }
-  sleep 0.1
-done
+start_probe "$PROBE"
 view kvx_wl_keyprobe .name >/dev/null
 
 start_injector "$INJECTOR"

@@ -138,3 +138,16 @@ wait_for() {
     sleep 0.2
   done
 }
+
+# start_probe PROGRAM: starts a probe program (its output in $TMP/out and
+# $TMP/err, its pid in PID) and waits at most 10 s until it prints READY
+# after its first frame.
+start_probe() {
+  "$1" >"$TMP/out" 2>"$TMP/err" </dev/null &
+  PID=$!; PIDS="$PIDS $PID"
+  i=0
+  until grep -q READY "$TMP/out"; do
+    i=$((i + 1)); [ $i -gt 100 ] && { cat "$TMP/err" >&2; fail "no first frame"; }
+    sleep 0.1
+  done
+}
