@@ -61,20 +61,29 @@ bool trace_enabled() {
     return on;
 }
 
+namespace {
+// Waits for the server to answer every request sent so far (and so for its
+// errors to be handled), unless it already has: a round trip is the
+// expensive part of a trap.
+void sync_unanswered(Display* dpy) {
+    if (LastKnownRequestProcessed(dpy) != NextRequest(dpy) - 1) XSync(dpy, False);
+}
+}  // namespace
+
 ErrorTrap::ErrorTrap(Display* dpy) : dpy_(dpy), saved_code_(g_trap_code) {
-    XSync(dpy_, False);  // earlier errors are reported as usual
+    sync_unanswered(dpy_);  // earlier errors are reported as usual
     ++g_trap_depth;
     g_trap_code = 0;
 }
 
 ErrorTrap::~ErrorTrap() {
-    XSync(dpy_, False);
+    sync_unanswered(dpy_);
     --g_trap_depth;
     g_trap_code = saved_code_;
 }
 
 int ErrorTrap::sync_error() {
-    XSync(dpy_, False);
+    sync_unanswered(dpy_);
     return g_trap_code;
 }
 

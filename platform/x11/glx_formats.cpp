@@ -4,6 +4,7 @@
 // format, legacy contexts, making them current and swapping buffers.
 // Depends on x11_internal.h (GLX, Xlib).
 #include <cstdlib>
+#include <unordered_set>
 
 #include "platform/x11/internal.h"
 
@@ -33,40 +34,9 @@ int shift_of(unsigned long mask) {
     return s;
 }
 
-}  // namespace
-
-void X11Backend::load_formats() {
-    if (formats_loaded_) return;
-    formats_loaded_ = true;
-    int n = 0;
-    GLXFBConfig* all = glXGetFBConfigs(dpy, screen, &n);
-    if (all == nullptr) return;
-    for (int i = 0; i < n; ++i) {
-        GLXFBConfig c = all[i];
-        if ((attrib(dpy, c, GLX_RENDER_TYPE) & GLX_RGBA_BIT) == 0) continue;
-        if ((attrib(dpy, c, GLX_DRAWABLE_TYPE) & GLX_WINDOW_BIT) == 0) continue;
-        if (!attrib(dpy, c, GLX_X_RENDERABLE) || attrib(dpy, c, GLX_LEVEL) != 0) continue;
-        XVisualInfo* vi = glXGetVisualFromFBConfig(dpy, c);
-        if (vi == nullptr) continue;
-        // The root depth only: a 32-bit ARGB visual would let a compositor show
-        // through wherever the program clears with alpha 0.
-        const bool ok = vi->depth == depth && vi->c_class == TrueColor;
-        XFree(vi);
-        if (ok) formats_.push_back(c);
-    }
-    XFree(all);
-}
-
-std::int32_t X11Backend::pixel_format_count() {
-    load_formats();
-    return static_cast<std::int32_t>(formats_.size());
-}
-
-bool X11Backend::describe_pixel_format(std::int32_t format, PIXELFORMATDESCRIPTOR& out) {
-    load_formats();
-    if (format < 1 || static_cast<std::size_t>(format) > formats_.size()) return false;
-    GLXFBConfig c = formats_[static_cast<std::size_t>(format - 1)];
-    out = PIXELFORMATDESCRIPTOR{};
+// The descriptor of one configuration; vi is its visual.
+PIXELFORMATDESCRIPTOR describe(Display* dpy, GLXFBConfig c, const XVisualInfo& vi) {
+    PIXELFORMATDESCRIPTOR out{};
     out.nSize = sizeof(PIXELFORMATDESCRIPTOR);
     out.nVersion = 1;
     out.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL;
@@ -84,14 +54,11 @@ bool X11Backend::describe_pixel_format(std::int32_t format, PIXELFORMATDESCRIPTO
     out.cGreenBits = byte(g);
     out.cBlueBits = byte(b);
     out.cAlphaBits = byte(a);
-    if (XVisualInfo* vi = glXGetVisualFromFBConfig(dpy, c); vi != nullptr) {
-        out.cRedShift = byte(shift_of(vi->red_mask));
-        out.cGreenShift = byte(shift_of(vi->green_mask));
-        out.cBlueShift = byte(shift_of(vi->blue_mask));
-        const int used = bits_in(vi->red_mask | vi->green_mask | vi->blue_mask);
-        out.cAlphaShift = byte(a > 0 ? used : 0);
-        XFree(vi);
-    }
+    out.cRedShift = byte(shift_of(vi.red_mask));
+    out.cGreenShift = byte(shift_of(vi.green_mask));
+    out.cBlueShift = byte(shift_of(vi.blue_mask));
+    const int used = bits_in(vi.red_mask | vi.green_mask | vi.blue_mask);
+    out.cAlphaShift = byte(a > 0 ? used : 0);
     const int ar = attrib(dpy, c, GLX_ACCUM_RED_SIZE), ag = attrib(dpy, c, GLX_ACCUM_GREEN_SIZE),
               ab = attrib(dpy, c, GLX_ACCUM_BLUE_SIZE), aa = attrib(dpy, c, GLX_ACCUM_ALPHA_SIZE);
     out.cAccumBits = byte(ar + ag + ab + aa);
@@ -103,6 +70,56 @@ bool X11Backend::describe_pixel_format(std::int32_t format, PIXELFORMATDESCRIPTO
     out.cStencilBits = byte(attrib(dpy, c, GLX_STENCIL_SIZE));
     out.cAuxBuffers = byte(attrib(dpy, c, GLX_AUX_BUFFERS));
     out.iLayerType = PFD_MAIN_PLANE;
+    return out;
+}
+
+}  // namespace
+
+// The configurations are read once, with their visuals and descriptors.
+// Reading an attribute is slow with many configurations (each query first
+// looks the configuration up in the driver's whole list), so the driver
+// picks the candidates (RGBA, drawable to a window, an X visual of the main
+// plane that is TrueColor), and the formats keep the order of the full list.
+void X11Backend::load_formats() {
+    if (formats_loaded_) return;
+    formats_loaded_ = true;
+    int n = 0;
+    GLXFBConfig* all = glXGetFBConfigs(dpy, screen, &n);
+    if (all == nullptr) return;
+    constexpr int kAny = static_cast<int>(GLX_DONT_CARE);
+    const int want[] = {GLX_RENDER_TYPE,     GLX_RGBA_BIT,   GLX_DRAWABLE_TYPE,  GLX_WINDOW_BIT,
+                        GLX_X_RENDERABLE,    True,           GLX_LEVEL,          0,
+                        GLX_X_VISUAL_TYPE,   GLX_TRUE_COLOR, GLX_DOUBLEBUFFER,   kAny,
+                        GLX_STEREO,          kAny,           GLX_CONFIG_CAVEAT,  kAny,
+                        GLX_TRANSPARENT_TYPE, kAny,         None};
+    int k = 0;
+    GLXFBConfig* picked = glXChooseFBConfig(dpy, screen, want, &k);
+    std::unordered_set<GLXFBConfig> candidates;
+    for (int i = 0; i < k; ++i) candidates.insert(picked[i]);
+    if (picked != nullptr) XFree(picked);
+    for (int i = 0; i < n; ++i) {
+        GLXFBConfig c = all[i];
+        if (candidates.count(c) == 0) continue;
+        XVisualInfo* vi = glXGetVisualFromFBConfig(dpy, c);
+        if (vi == nullptr) continue;
+        // The root depth only: a 32-bit ARGB visual would let a compositor show
+        // through wherever the program clears with alpha 0.
+        if (vi->depth == depth && vi->c_class == TrueColor)
+            formats_.push_back({c, vi->visual, vi->depth, describe(dpy, c, *vi)});
+        XFree(vi);
+    }
+    XFree(all);
+}
+
+std::int32_t X11Backend::pixel_format_count() {
+    load_formats();
+    return static_cast<std::int32_t>(formats_.size());
+}
+
+bool X11Backend::describe_pixel_format(std::int32_t format, PIXELFORMATDESCRIPTOR& out) {
+    load_formats();
+    if (format < 1 || static_cast<std::size_t>(format) > formats_.size()) return false;
+    out = formats_[static_cast<std::size_t>(format - 1)].descriptor;
     return true;
 }
 
@@ -112,9 +129,7 @@ bool X11Backend::set_pixel_format(HWND hwnd, std::int32_t format) {
     if (w == nullptr || format < 1 || static_cast<std::size_t>(format) > formats_.size())
         return false;
     if (w->format != 0) return w->format == format;  // a window's format is set once
-    GLXFBConfig c = formats_[static_cast<std::size_t>(format - 1)];
-    XVisualInfo* vi = glXGetVisualFromFBConfig(dpy, c);
-    if (vi == nullptr) return false;
+    const Format& f = formats_[static_cast<std::size_t>(format - 1)];
     // The client window's visual is fixed: GL renders into a child window of
     // the format's visual that fills the client area.
     ::Window r = 0;
@@ -124,7 +139,7 @@ bool X11Backend::set_pixel_format(HWND hwnd, std::int32_t format) {
         w->client_w = static_cast<std::int32_t>(cw);
         w->client_h = static_cast<std::int32_t>(ch);
     }
-    const Colormap cmap = XCreateColormap(dpy, w->win, vi->visual, AllocNone);
+    const Colormap cmap = XCreateColormap(dpy, w->win, f.visual, AllocNone);
     XSetWindowAttributes a{};
     a.colormap = cmap;
     a.border_pixel = 0;
@@ -133,9 +148,8 @@ bool X11Backend::set_pixel_format(HWND hwnd, std::int32_t format) {
     a.bit_gravity = NorthWestGravity;
     const ::Window gl =
         XCreateWindow(dpy, w->win, 0, 0, static_cast<unsigned>(w->client_w),
-                      static_cast<unsigned>(w->client_h), 0, vi->depth, InputOutput, vi->visual,
+                      static_cast<unsigned>(w->client_h), 0, f.depth, InputOutput, f.visual,
                       CWColormap | CWBorderPixel | CWBackPixmap | CWEventMask | CWBitGravity, &a);
-    XFree(vi);
     if (gl == 0) {
         XFreeColormap(dpy, cmap);
         return false;
@@ -146,14 +160,15 @@ bool X11Backend::set_pixel_format(HWND hwnd, std::int32_t format) {
     w->gl_cmap = cmap;
     w->format = format;
     by_xid_[gl] = hwnd;
-    XSync(dpy, False);
+    // GLX talks to the server on this connection, after these requests.
+    XFlush(dpy);
     return true;
 }
 
 void* X11Backend::create_context(HWND hwnd) {
     NativeWin* w = find_alive(hwnd);
     if (w == nullptr || w->format == 0) return nullptr;
-    GLXFBConfig c = formats_[static_cast<std::size_t>(w->format - 1)];
+    GLXFBConfig c = formats_[static_cast<std::size_t>(w->format - 1)].config;
     GLXContext ctx = glXCreateNewContext(dpy, c, GLX_RGBA_TYPE, nullptr, True);
     if (ctx == nullptr) ctx = glXCreateNewContext(dpy, c, GLX_RGBA_TYPE, nullptr, False);
     if (ctx == nullptr) return nullptr;

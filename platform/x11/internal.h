@@ -222,7 +222,13 @@ private:
 
     std::map<HWND, std::unique_ptr<NativeWin>> wins_;
     std::unordered_map<::Window, HWND> by_xid_;     // client windows and GL children
-    std::vector<GLXFBConfig> formats_;               // index + 1 = format number
+    struct Format {
+        GLXFBConfig config;
+        Visual* visual;
+        int depth;
+        PIXELFORMATDESCRIPTOR descriptor;
+    };
+    std::vector<Format> formats_;                    // index + 1 = format number
     bool formats_loaded_ = false;
     std::set<GLXContext> contexts_;
     std::unordered_map<std::uintptr_t, Cursor> stock_cursors_;
