@@ -32,18 +32,26 @@ constexpr std::uint32_t channel(COLORREF c, int shift) { return (c >> shift) & 0
 // ------------------------------------------------------------------ BITMAPTOREGION's steps
 
 // The transparent colour range: per channel from the colour's value up to
-// that value + the tolerance, capped at 255.
+// that value + the tolerance, capped at 255.  Kept as one table per channel
+// (1 where the value lies in the channel's range), so that a pixel costs
+// three look-ups and no branch.
 struct TransparentRange {
-    std::uint32_t lr, lg, lb, hr, hg, hb;
-    TransparentRange(COLORREF colour, std::uint8_t tolerance)
-        : lr(channel(colour, 0)), lg(channel(colour, 8)), lb(channel(colour, 16)),
-          hr(std::min<std::uint32_t>(lr + tolerance, 255)), hg(std::min<std::uint32_t>(lg + tolerance, 255)),
-          hb(std::min<std::uint32_t>(lb + tolerance, 255)) {}
+    std::uint8_t red[256], green[256], blue[256];
+    TransparentRange(COLORREF colour, std::uint8_t tolerance) {
+        fill(red, channel(colour, 0), tolerance);
+        fill(green, channel(colour, 8), tolerance);
+        fill(blue, channel(colour, 16), tolerance);
+    }
     // Whether a 32-bit pixel (blue in the low byte, then green, then red) is
     // inside the range.
     bool contains(std::uint32_t px) const {
-        const std::uint32_t r = (px >> 16) & 0xFF, g = (px >> 8) & 0xFF, b = px & 0xFF;
-        return r >= lr && r <= hr && g >= lg && g <= hg && b >= lb && b <= hb;
+        return (red[(px >> 16) & 0xFF] & green[(px >> 8) & 0xFF] & blue[px & 0xFF]) != 0;
+    }
+
+private:
+    static void fill(std::uint8_t (&table)[256], std::uint32_t low, std::uint32_t tolerance) {
+        const std::uint32_t high = std::min<std::uint32_t>(low + tolerance, 255);
+        for (std::uint32_t v = 0; v < 256; ++v) table[v] = v >= low && v <= high ? 1 : 0;
     }
 };
 
@@ -137,20 +145,61 @@ public:
         return data_ != nullptr;
     }
 
-    // Appends the band of row y covering columns [x0, x1); a full batch
-    // goes to the result.  False when the buffer cannot grow or the batch
-    // cannot be built.
-    bool add_run(std::int32_t x0, std::int32_t x1, std::int32_t y) {
-        if (static_cast<std::int32_t>(header_.nCount) >= capacity_ && !grow()) return false;
-        const RECT rc{x0, y, x1, y + 1};
-        std::memcpy(data_ + HEADER_BYTES + sizeof(RECT) * header_.nCount, &rc, sizeof rc);
-        RECT& bound = header_.rcBound;
-        bound.left = std::min(bound.left, x0);
-        bound.top = std::min(bound.top, y);
-        bound.right = std::max(bound.right, x1);
-        bound.bottom = std::max(bound.bottom, y + 1);
-        ++header_.nCount;
-        return header_.nCount != FLUSH_AT || flush();
+    // Appends one rectangle (x0, y, x1, y + 1) for every opaque run of a
+    // picture row (`width` pixels, row y), left to right; the buffer grows
+    // when it is full and a batch goes to the result when it holds FLUSH_AT.
+    // False when the buffer cannot grow or a batch cannot be built.
+    //
+    // Where the rectangles are stored, how full the buffer is and where the
+    // row's part of the bounding rectangle starts are kept in local pointers
+    // while the row is scanned (stores into the buffer would otherwise force
+    // members to memory and back after every run), and written back before
+    // anything else looks at them.  Runs of one row come left to right, so
+    // the rectangles stored since the last write-back widen the bounding
+    // rectangle by the first one's left edge and the last one's right edge.
+    bool add_row(const std::uint32_t* row, std::int32_t width, std::int32_t y, const TransparentRange& clear) {
+        std::uint8_t* next = rects() + sizeof(RECT) * header_.nCount;  // where the next rectangle goes
+        std::uint8_t* first = next;                                    // the first one not written back
+        std::uint8_t* full = rects() + sizeof(RECT) * static_cast<std::size_t>(capacity_);
+        std::uint8_t* flush_at = flush_point();
+        const auto write_back = [&] {
+            header_.nCount = static_cast<DWORD>(static_cast<std::size_t>(next - rects()) / sizeof(RECT));
+            if (next == first) return;
+            RECT a, b;
+            std::memcpy(&a, first, sizeof a);
+            std::memcpy(&b, next - sizeof b, sizeof b);
+            RECT& bound = header_.rcBound;
+            bound.left = std::min(bound.left, a.left);
+            bound.top = std::min(bound.top, y);
+            bound.right = std::max(bound.right, b.right);
+            bound.bottom = std::max(bound.bottom, y + 1);
+            first = next;
+        };
+        const std::uint32_t* const end = row + std::max(width, 0);
+        const std::uint32_t* p = row;
+        for (;;) {
+            while (p != end && clear.contains(*p)) ++p;
+            if (p == end) break;
+            const std::uint32_t* const run = p++;  // *run is opaque
+            while (p != end && !clear.contains(*p)) ++p;
+            if (next == full) {
+                write_back();
+                if (!grow()) return false;
+                next = first = rects() + sizeof(RECT) * header_.nCount;
+                full = rects() + sizeof(RECT) * static_cast<std::size_t>(capacity_);
+                flush_at = flush_point();
+            }
+            const RECT rc{static_cast<std::int32_t>(run - row), y, static_cast<std::int32_t>(p - row), y + 1};
+            std::memcpy(next, &rc, sizeof rc);
+            next += sizeof rc;
+            if (next == flush_at) {
+                write_back();
+                if (!flush()) return false;
+                next = first = rects();
+            }
+        }
+        write_back();
+        return true;
     }
 
     // Hands the rectangles held to the window system and merges them into
@@ -184,6 +233,13 @@ private:
     static constexpr RECT EMPTY{0x7FFFFFFF, 0x7FFFFFFF, 0, 0};
 
     DWORD buffer_bytes() const { return HEADER_BYTES + sizeof(RECT) * static_cast<DWORD>(capacity_); }
+    // Where the rectangles start in the locked buffer.
+    std::uint8_t* rects() const { return data_ + HEADER_BYTES; }
+    // Where the rectangle that fills a batch ends; none (null) while the
+    // buffer is too small to hold a whole batch.
+    std::uint8_t* flush_point() const {
+        return capacity_ >= FLUSH_AT ? rects() + sizeof(RECT) * static_cast<std::size_t>(FLUSH_AT) : nullptr;
+    }
 
     // Makes room for ALLOC_UNIT more rectangles.
     bool grow() {
@@ -201,20 +257,6 @@ private:
     std::uint8_t* data_ = nullptr;
     HRGN result_ = 0;
 };
-
-// Adds the opaque runs of a picture row (`width` pixels, row y) to `rects`;
-// false when they cannot be added.
-bool scan_row(const std::uint32_t* row, std::int32_t width, std::int32_t y, const TransparentRange& clear,
-              RegionBuilder& rects) {
-    std::int32_t x = 0;
-    while (x < width) {
-        const std::int32_t x0 = x;
-        while (x < width && !clear.contains(row[x])) ++x;
-        if (x > x0 && !rects.add_run(x0, x, y)) return false;
-        ++x;  // step over the transparent pixel that ended the run
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -261,7 +303,7 @@ HRGN BITMAPTOREGION(const std::string& BMPNAME, COLORREF TRANSCOLOR, std::uint8_
     const TransparentRange CLEAR(TRANSCOLOR, TOLERANCE);
     bool OK = read_picture(INBMP, PAL, PICTURE) && RECTS.open();
     for (std::int32_t Y = 0; OK && Y < PICTURE.height; ++Y)
-        OK = scan_row(PICTURE.row(Y), PICTURE.width, Y, CLEAR, RECTS);
+        OK = RECTS.add_row(PICTURE.row(Y), PICTURE.width, Y, CLEAR);
     OK = OK && RECTS.flush();
 
     // Clean-up, in this order, skipping what does not exist.

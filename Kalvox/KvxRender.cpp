@@ -1,7 +1,8 @@
 // Kalvox render state: projection set-up, lights and render switches,
 // cylindrical billboards.
 // Depends on: KvxGeometry (GLBEGIN, GLVERTEX3F, GLEND, TGLVECTOR), KvxWindow
-// (WIDTH, HEIGHT), runtime (checked arithmetic), OpenGL, GLU, libm.
+// (WIDTH, HEIGHT, SETVIEWPORT: the viewport in the drawable's pixels),
+// runtime (checked arithmetic), OpenGL, GLU, libm.
 //
 // Floating-point exceptions stay masked: a zero window size or a degenerate
 // billboard direction yields infinities and not-a-number values that are
@@ -33,7 +34,7 @@ namespace kvx {
 void OPENGL_INIT(double DEPTH, double A, double R, double G, double B) {
     glClearColor(static_cast<float>(R), static_cast<float>(G), static_cast<float>(B),
                  static_cast<float>(A));
-    glViewport(0, 0, WIDTH, HEIGHT);
+    detail::SETVIEWPORT();  // WIDTH x HEIGHT in the drawable's pixels
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     // WIDTH / HEIGHT as a floating-point quotient: infinite or not a number
@@ -57,7 +58,7 @@ void OPENGL_INIT(double DEPTH, double A, double R, double G, double B) {
 void OPENGL_I2D(double A, double R, double G, double B) {
     glClearColor(static_cast<float>(R), static_cast<float>(G), static_cast<float>(B),
                  static_cast<float>(A));
-    glViewport(0, 0, WIDTH, HEIGHT);
+    detail::SETVIEWPORT();  // WIDTH x HEIGHT in the drawable's pixels
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     // The products are 32-bit integers (an overflow stops the program), the

@@ -12,7 +12,8 @@ namespace kvx {
 
 // ---------------------------------------------------------------- projection
 // Both routines work on the current OpenGL context, take the viewport from the
-// window size WIDTH x HEIGHT (read at each call) and leave the matrix mode at
+// window size WIDTH x HEIGHT (read at each call; in the drawable's pixels,
+// twice as many each way on Wayland at scale 2) and leave the matrix mode at
 // GL_MODELVIEW with an identity model-view matrix.  Colours are given alpha
 // first (A, R, G, B) and handed to OpenGL as single-precision red, green,
 // blue, alpha.  Nothing is validated: a zero window size yields infinite or

@@ -160,6 +160,56 @@ bool WINDOWINIT(HWND HPARENT) {
     return error == 0;
 }
 
+namespace {
+// What SETVIEWPORT used: the size in client units and the result; set is
+// false until the first call.
+struct Viewport {
+    bool set = false;
+    std::int32_t base_w = 0, base_h = 0;
+    std::int32_t w = 0, h = 0;
+};
+Viewport VIEWPORT;
+
+// w x h client units in drawable pixels (unchanged when the drawable is the
+// client size, or when the window or its sizes are not known).
+void to_drawable(std::int32_t& w, std::int32_t& h) {
+    RECT rc{};
+    std::int32_t dw = 0, dh = 0;
+    if (HWINDOW == 0 || !GetClientRect(HWINDOW, &rc) || rc.right <= 0 || rc.bottom <= 0 ||
+        !GetWindowDrawableSize(HWINDOW, &dw, &dh) || (dw == rc.right && dh == rc.bottom))
+        return;
+    const std::int64_t sw = static_cast<std::int64_t>(w) * dw / rc.right;
+    const std::int64_t sh = static_cast<std::int64_t>(h) * dh / rc.bottom;
+    if (sw < INT32_MIN || sw > INT32_MAX || sh < INT32_MIN || sh > INT32_MAX) return;
+    w = static_cast<std::int32_t>(sw);
+    h = static_cast<std::int32_t>(sh);
+}
+}  // namespace
+
+void VIEWPORTSIZE(std::int32_t& W, std::int32_t& H) {
+    W = WIDTH;
+    H = HEIGHT;
+    to_drawable(W, H);
+}
+
+void SETVIEWPORT() {
+    VIEWPORT.set = true;
+    VIEWPORT.base_w = WIDTH;
+    VIEWPORT.base_h = HEIGHT;
+    VIEWPORTSIZE(VIEWPORT.w, VIEWPORT.h);
+    glViewport(0, 0, VIEWPORT.w, VIEWPORT.h);
+}
+
+void FOLLOWVIEWPORT() {
+    if (!VIEWPORT.set) return;
+    std::int32_t w = VIEWPORT.base_w, h = VIEWPORT.base_h;
+    to_drawable(w, h);
+    if (w == VIEWPORT.w && h == VIEWPORT.h) return;
+    VIEWPORT.w = w;
+    VIEWPORT.h = h;
+    glViewport(0, 0, w, h);
+}
+
 void THROWERROR(const char* PCERRORMESSAGE) {
     MessageBoxA(0, PCERRORMESSAGE, "Error", MB_OK);
     // A failed creation is a failure: the program ends, and says so.

@@ -160,6 +160,16 @@ bool WINDOWINIT(plat::HWND HPARENT);
 extern plat::PIXELFORMATDESCRIPTOR PFD;
 // Fills PFD from BITS and PIXEL_FORMAT_FLAGS (range-checked).
 void FILLDESCRIPTOR();
+// The viewport for WIDTH x HEIGHT in the drawable's pixels: WIDTH and HEIGHT
+// themselves, times the drawable's pixels per client unit where the window
+// system draws the client area at a higher density (Wayland at scale 2).
+void VIEWPORTSIZE(std::int32_t& W, std::int32_t& H);
+// Sets the viewport (0, 0, VIEWPORTSIZE) and remembers it.
+void SETVIEWPORT();
+// After a repaint request: when the drawable's density changed since
+// SETVIEWPORT (the window moved to an output of another scale), sets the
+// viewport again for the size SETVIEWPORT used.  Nothing before SETVIEWPORT.
+void FOLLOWVIEWPORT();
 }  // namespace detail
 
 }  // namespace kvx

@@ -95,6 +95,9 @@ LRESULT GLWNDPROC(HWND WINDOW, UINT AMESSAGE, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_PAINT: {
             PAINTSTRUCT ps{};
+            // A repaint follows a change of the drawable (an output of
+            // another scale): the viewport keeps covering it.
+            if (WINDOW == HWINDOW) detail::FOLLOWVIEWPORT();
             BeginPaint(WINDOW, &ps);
             UpdateWindow(HSTATUS);
             EndPaint(WINDOW, &ps);

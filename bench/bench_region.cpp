@@ -221,22 +221,41 @@ double median(std::vector<double> v) {
 }
 
 // Keeps the real and CPU time per iteration of every repetition of each
-// benchmark for the ratio table.
+// benchmark for the ratio table.  With --benchmark_report_aggregates_only
+// the repetitions are not reported one by one; the medians the library
+// computes are kept instead.
 class Recorder : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, std::vector<double>> ns, cpu;
+    std::map<std::string, double> ns_median, cpu_median;
+    std::map<std::string, std::size_t> repetitions;
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
-                ns[r.run_name.function_name].push_back(r.GetAdjustedRealTime());
-                cpu[r.run_name.function_name].push_back(r.GetAdjustedCPUTime());
+        for (const Run& r : runs) {
+            if (r.error_occurred) continue;
+            const std::string& name = r.run_name.function_name;
+            if (r.run_type == Run::RT_Iteration) {
+                ns[name].push_back(r.GetAdjustedRealTime());
+                cpu[name].push_back(r.GetAdjustedCPUTime());
+            } else if (r.aggregate_name == "median") {
+                ns_median[name] = r.GetAdjustedRealTime();
+                cpu_median[name] = r.GetAdjustedCPUTime();
+                repetitions[name] = static_cast<std::size_t>(r.repetitions);
             }
+        }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> medians(const std::map<std::string, std::vector<double>>& m) const {
-        std::map<std::string, double> out;
+    // Medians per benchmark: of the repetitions seen, else the library's.
+    std::map<std::string, double> medians(const std::map<std::string, std::vector<double>>& m,
+                                          const std::map<std::string, double>& reported) const {
+        std::map<std::string, double> out = reported;
         for (const auto& [name, v] : m) out[name] = median(v);
         return out;
+    }
+    std::size_t runs() const {
+        std::size_t n = 0;
+        for (const auto& [name, v] : ns) n = std::max(n, v.size());
+        for (const auto& [name, k] : repetitions) n = std::max(n, k);
+        return n;
     }
 };
 
@@ -271,21 +290,25 @@ int main(int argc, char** argv) {
     Recorder rec;
     benchmark::RunSpecifiedBenchmarks(&rec);
     benchmark::Shutdown();
-    std::map<std::string, double> ns = rec.medians(rec.ns), cpu = rec.medians(rec.cpu);
-    std::size_t runs = 0;
-    for (const auto& [name, v] : rec.ns) runs = std::max(runs, v.size());
+    std::map<std::string, double> ns = rec.medians(rec.ns, rec.ns_median), cpu = rec.medians(rec.cpu, rec.cpu_median);
+    const std::size_t runs = rec.runs();
     std::printf("\nratios of medians over %zu runs (%s allocator thresholds)   real time        cpu time\n", runs,
                 fixed ? "fixed" : "default");
+    const auto measured = [&](const std::string& n) {
+        for (auto* m : {&ns, &cpu})
+            if ((*m)["region/" + n] <= 0 || (*m)["load+scan/" + n] <= 0 || (*m)["scan/" + n] <= 0) return false;
+        return true;
+    };
     for (const char* name : {"disc", "checker", "checker2048"}) {
         const std::string n = name;
-        for (auto* m : {&ns, &cpu})
-            if ((*m)["region/" + n] <= 0 || (*m)["load+scan/" + n] <= 0 || (*m)["scan/" + n] <= 0) return 0;
+        if (!measured(n)) continue;  // filtered out
         std::printf("  %-12s region / load+scan        %6.2f          %6.2f\n", name,
                     ns["region/" + n] / ns["load+scan/" + n], cpu["region/" + n] / cpu["load+scan/" + n]);
         std::printf("  %-12s region / scan             %6.2f          %6.2f\n", name,
                     ns["region/" + n] / ns["scan/" + n], cpu["region/" + n] / cpu["scan/" + n]);
     }
-    std::printf("  checkerboard 1024x2048 / 1024x1024  %6.2f          %6.2f   (2 when linear)\n",
-                ns["region/checker2048"] / ns["region/checker"], cpu["region/checker2048"] / cpu["region/checker"]);
+    if (measured("checker") && measured("checker2048"))
+        std::printf("  checkerboard 1024x2048 / 1024x1024  %6.2f          %6.2f   (2 when linear)\n",
+                    ns["region/checker2048"] / ns["region/checker"], cpu["region/checker2048"] / cpu["region/checker"]);
     return 0;
 }

@@ -1,14 +1,22 @@
 # Install rules: `cmake --install` puts
-#   include/kalvox/...          the public headers (Kalvox/*.h, KVX_Tutorial/*.h and
-#                               every project header they include), same relative paths
-#   lib/libkvx_*.a              the static libraries of the library and the tutorial module
+#   include/kalvox/...          the public headers (KVX_PUBLIC_HEADERS, cmake/library.cmake:
+#                               Kalvox/*.h, KVX_Tutorial/*.h and every project header they
+#                               include), same relative paths
+#   lib/libkvx_*.a              static form: the static libraries of the library and the
+#                               tutorial module
+#   lib/libkalvox.so*,          shared form (BUILD_SHARED_LIBS): the library and the
+#   lib/libkalvox_tutorial.so*  tutorial module (SONAME libkalvox.so.1, ...)
 #   lib/cmake/Kalvox/           KalvoxConfig.cmake, KalvoxConfigVersion.cmake and the
 #                               exported targets: Kalvox::Kalvox (the library without
 #                               the tutorial module) and Kalvox::Tutorial (the tutorial
 #                               module, which brings Kalvox::Kalvox)
 #   lib/pkgconfig/kalvox.pc     everything, for pkg-config
-# Test support, tools and the demo are not installed.  Included at the end of
-# the top-level CMakeLists.txt, after KVX_LIBRARIES (the parts in link order).
+#   share/applications/meadow.desktop   the meadow's desktop entry (demo/CMakeLists.txt):
+#                               its name and icon on Wayland, found by its app id
+# Test support, tools and the demo program are not installed.  Included at the end of
+# the top-level CMakeLists.txt, after cmake/library.cmake.  What the package
+# files name as dependencies is read from the installed targets, so a library
+# the parts come to link is carried without an edit here.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -16,65 +24,149 @@ set(KVX_INSTALL_INCLUDEDIR include/kalvox)  # also named in kvx_add_library
 set(KVX_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Kalvox)
 
 # ---------------------------------------------------------------- libraries
-# Kalvox::Kalvox and Kalvox::Tutorial (the same names in this build, as aliases).
-set(_kvx_core_parts ${KVX_LIBRARIES})
-list(REMOVE_ITEM _kvx_core_parts kvx_tutorial)
-add_library(kvx_package_core INTERFACE)
-target_link_libraries(kvx_package_core INTERFACE ${_kvx_core_parts})
-target_compile_features(kvx_package_core INTERFACE cxx_std_20)
-set_target_properties(kvx_package_core PROPERTIES EXPORT_NAME Kalvox)
-add_library(kvx_package_tutorial INTERFACE)
-target_link_libraries(kvx_package_tutorial INTERFACE kvx_tutorial kvx_package_core)
-set_target_properties(kvx_package_tutorial PROPERTIES EXPORT_NAME Tutorial)
-add_library(Kalvox::Kalvox ALIAS kvx_package_core)
-add_library(Kalvox::Tutorial ALIAS kvx_package_tutorial)
-
-install(TARGETS ${KVX_LIBRARIES} kvx_package_core kvx_package_tutorial
+if(BUILD_SHARED_LIBS)
+  set(_kvx_installed kvx_package_core kvx_package_tutorial)
+  # The tutorial module finds libkalvox.so.1 beside it.
+  set_target_properties(kvx_package_tutorial PROPERTIES INSTALL_RPATH "$ORIGIN")
+else()
+  set(_kvx_installed ${KVX_LIBRARIES} kvx_package_core kvx_package_tutorial)
+endif()
+install(TARGETS ${_kvx_installed}
   EXPORT KalvoxTargets
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
 # ---------------------------------------------------------------- headers
-# The public headers and, transitively, every project header they include
-# with #include "dir/name.h".
-file(GLOB _kvx_pending CONFIGURE_DEPENDS
-  ${PROJECT_SOURCE_DIR}/Kalvox/*.h ${PROJECT_SOURCE_DIR}/KVX_Tutorial/*.h)
-set(_kvx_headers)
-while(_kvx_pending)
-  list(POP_FRONT _kvx_pending h)
-  if(h IN_LIST _kvx_headers)
-    continue()
-  endif()
-  list(APPEND _kvx_headers ${h})
-  file(STRINGS ${h} _kvx_lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
-  foreach(line IN LISTS _kvx_lines)
-    if(line MATCHES "\"([^\"]+)\"")
-      set(inc ${PROJECT_SOURCE_DIR}/${CMAKE_MATCH_1})
-      if(NOT EXISTS ${inc})
-        message(FATAL_ERROR "${h} includes \"${CMAKE_MATCH_1}\", not found from the project root")
-      endif()
-      list(APPEND _kvx_pending ${inc})
-    endif()
-  endforeach()
-endwhile()
-list(SORT _kvx_headers)
-foreach(h IN LISTS _kvx_headers)
+foreach(h IN LISTS KVX_PUBLIC_HEADERS)
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${h})
   get_filename_component(dir ${rel} DIRECTORY)
   install(FILES ${h} DESTINATION ${KVX_INSTALL_INCLUDEDIR}/${dir})
 endforeach()
 
+# ---------------------------------------------------------------- dependencies
+# kvx_collect_deps(out item...): the imported targets and plain library names
+# reached from the items through the link interfaces of this build's targets.
+function(kvx_collect_deps out)
+  set(pending ${ARGN})
+  set(seen)
+  set(found)
+  while(pending)
+    list(POP_FRONT pending item)
+    if(item MATCHES "^\\$<LINK_ONLY:(.+)>$")
+      set(item ${CMAKE_MATCH_1})
+    endif()
+    if(item IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    if(TARGET ${item})
+      get_target_property(aliased ${item} ALIASED_TARGET)
+      get_target_property(imported ${item} IMPORTED)
+      if(aliased)
+        list(APPEND pending ${aliased})
+      elseif(imported)
+        list(APPEND found ${item})
+      else()
+        get_target_property(libs ${item} INTERFACE_LINK_LIBRARIES)
+        if(libs)
+          list(APPEND pending ${libs})
+        endif()
+      endif()
+    elseif(item MATCHES "^\\$<|^-")
+      message(WARNING "Kalvox package: link item '${item}' is not carried into the package files")
+    else()
+      list(APPEND found ${item})
+    endif()
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# What a consumer links through the installed targets (static: everything the
+# parts link; shared: OpenGL), and what the shared libraries link themselves.
+kvx_collect_deps(_kvx_public_deps ${_kvx_installed})
+set(_kvx_all_deps ${_kvx_public_deps})
+if(BUILD_SHARED_LIBS)
+  set(_kvx_shared_links)
+  foreach(t kvx_package_core kvx_package_tutorial)
+    get_target_property(libs ${t} LINK_LIBRARIES)
+    list(APPEND _kvx_shared_links ${libs})
+  endforeach()
+  kvx_collect_deps(_kvx_all_deps ${_kvx_public_deps} ${_kvx_shared_links})
+endif()
+
+# kvx_pc_module(dep out): the pkg-config module of an imported target, or
+# -lNAME for a plain library name.
+function(kvx_pc_module dep out)
+  set(m)
+  if(dep MATCHES "^PkgConfig::(.+)$")
+    set(m ${${CMAKE_MATCH_1}_MODULE_NAME})
+  elseif(dep MATCHES "^OpenGL::(GL|GLX|EGL|OpenGL)$")
+    string(TOLOWER ${CMAKE_MATCH_1} m)
+  elseif(dep MATCHES "^X11::(.+)$")
+    string(TOLOWER ${CMAKE_MATCH_1} m)
+  elseif(dep STREQUAL "Freetype::Freetype")
+    set(m freetype2)
+  elseif(dep STREQUAL "Fontconfig::Fontconfig")
+    set(m fontconfig)
+  elseif(NOT dep MATCHES "::")
+    set(m -l${dep})
+  endif()
+  if(NOT m)
+    message(WARNING "Kalvox package: no pkg-config module known for ${dep}")
+  endif()
+  set(${out} ${m} PARENT_SCOPE)
+endfunction()
+
 # ---------------------------------------------------------------- CMake package
+# KalvoxConfig.cmake finds what the exported targets name: the OpenGL
+# components, the other packages by their namespace (X11, ...), and the
+# pkg-config modules (PREFIX:module).
+set(KVX_DEP_OPENGL_COMPONENTS)
+set(KVX_DEP_PACKAGES)
+set(KVX_DEP_TARGETS)
+set(KVX_DEP_PKG_MODULES)
+foreach(dep IN LISTS _kvx_public_deps)
+  if(dep MATCHES "^PkgConfig::(.+)$")
+    kvx_pc_module(${dep} m)
+    list(APPEND KVX_DEP_PKG_MODULES ${CMAKE_MATCH_1}:${m})
+  elseif(dep MATCHES "^OpenGL::(.+)$")
+    list(APPEND KVX_DEP_OPENGL_COMPONENTS OpenGL)
+    if(CMAKE_MATCH_1 MATCHES "^(GLX|EGL)$")
+      list(APPEND KVX_DEP_OPENGL_COMPONENTS ${CMAKE_MATCH_1})
+    endif()
+    list(APPEND KVX_DEP_TARGETS ${dep})
+  elseif(dep MATCHES "^([^:]+)::")
+    list(APPEND KVX_DEP_PACKAGES ${CMAKE_MATCH_1})
+    list(APPEND KVX_DEP_TARGETS ${dep})
+  endif()
+endforeach()
+foreach(v KVX_DEP_OPENGL_COMPONENTS KVX_DEP_PACKAGES)
+  if(${v})
+    list(REMOVE_DUPLICATES ${v})
+  endif()
+endforeach()
+if(BUILD_SHARED_LIBS)
+  set(KVX_PACKAGE_FORM shared)
+else()
+  set(KVX_PACKAGE_FORM static)
+endif()
+
 install(EXPORT KalvoxTargets NAMESPACE Kalvox:: DESTINATION ${KVX_INSTALL_CMAKEDIR})
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/KalvoxConfig.cmake.in
   ${PROJECT_BINARY_DIR}/package/KalvoxConfig.cmake
   INSTALL_DESTINATION ${KVX_INSTALL_CMAKEDIR})
-# The project declares no version; the package's is the library's KVXVERSION.
+# The package's version is the library's KVXVERSION, which must agree with the
+# project's version (the shared libraries' file version).
 file(STRINGS ${PROJECT_SOURCE_DIR}/Kalvox/KvxWindow.cpp _kvx_version_line
   REGEX "KVXVERSION = \"[0-9.]+\"")
 if(NOT _kvx_version_line MATCHES "\"([0-9.]+)\"")
   message(FATAL_ERROR "KVXVERSION not found in Kalvox/KvxWindow.cpp")
 endif()
 set(KVX_PACKAGE_VERSION ${CMAKE_MATCH_1})
+if(NOT KVX_PACKAGE_VERSION STREQUAL "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}")
+  message(FATAL_ERROR "KVXVERSION ${KVX_PACKAGE_VERSION} (Kalvox/KvxWindow.cpp) does not match "
+                      "the project version ${PROJECT_VERSION} (CMakeLists.txt)")
+endif()
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/package/KalvoxConfigVersion.cmake
   VERSION ${KVX_PACKAGE_VERSION} COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/package/KalvoxConfig.cmake
@@ -82,27 +174,48 @@ install(FILES ${PROJECT_BINARY_DIR}/package/KalvoxConfig.cmake
   DESTINATION ${KVX_INSTALL_CMAKEDIR})
 
 # ---------------------------------------------------------------- pkg-config
-# Libs: the static libraries in link order; Requires: the pkg-config modules
-# of what they link (the backends built in decide which).  The libraries are
-# static, so their dependencies go in Requires and a plain
-# `pkg-config --cflags --libs kalvox` links.
-set(KVX_PC_REQUIRES "gl glu")
-if(KVX_WITH_EGL)
-  string(APPEND KVX_PC_REQUIRES " egl")
-endif()
-if(KVX_WITH_X11)
-  string(APPEND KVX_PC_REQUIRES " glx x11 xext xcursor xrender xft")
-endif()
-if(KVX_WITH_WAYLAND)
-  if(NOT KVX_WITH_EGL)
-    string(APPEND KVX_PC_REQUIRES " egl")
-  endif()
-  string(APPEND KVX_PC_REQUIRES " wayland-client wayland-egl wayland-cursor xkbcommon")
-endif()
+# Static: Libs are the static libraries in link order and Requires the
+# pkg-config modules of everything they link, so a plain
+# `pkg-config --cflags --libs kalvox` links.  Shared: Libs are the two shared
+# libraries, Requires what programs link through them (OpenGL), and
+# Requires.private / Libs.private what the shared libraries link themselves
+# (used by `pkg-config --static`).
+set(KVX_PC_REQUIRES)
+set(KVX_PC_REQUIRES_PRIVATE)
 set(KVX_PC_LIBS)
-foreach(lib IN LISTS KVX_LIBRARIES)
-  string(APPEND KVX_PC_LIBS " -l${lib}")
+set(KVX_PC_LIBS_PRIVATE)
+if(BUILD_SHARED_LIBS)
+  set(KVX_PC_LIBS " -lkalvox_tutorial -lkalvox")
+else()
+  foreach(lib IN LISTS KVX_LIBRARIES)
+    string(APPEND KVX_PC_LIBS " -l${lib}")
+  endforeach()
+endif()
+foreach(dep IN LISTS _kvx_all_deps)
+  kvx_pc_module(${dep} m)
+  if(NOT m)
+    continue()
+  endif()
+  if(dep IN_LIST _kvx_public_deps)
+    set(kind PUBLIC)
+  else()
+    set(kind PRIVATE)
+  endif()
+  if(m MATCHES "^-l")
+    if(kind STREQUAL "PUBLIC")
+      string(APPEND KVX_PC_LIBS " ${m}")
+    else()
+      string(APPEND KVX_PC_LIBS_PRIVATE " ${m}")
+    endif()
+  elseif(kind STREQUAL "PUBLIC")
+    string(APPEND KVX_PC_REQUIRES " ${m}")
+  else()
+    string(APPEND KVX_PC_REQUIRES_PRIVATE " ${m}")
+  endif()
 endforeach()
+string(STRIP "${KVX_PC_REQUIRES}" KVX_PC_REQUIRES)
+string(STRIP "${KVX_PC_REQUIRES_PRIVATE}" KVX_PC_REQUIRES_PRIVATE)
+string(STRIP "${KVX_PC_LIBS_PRIVATE}" KVX_PC_LIBS_PRIVATE)
 set(KVX_PC_INCLUDEDIR ${KVX_INSTALL_INCLUDEDIR})
 set(KVX_PC_LIBDIR ${CMAKE_INSTALL_LIBDIR})
 set(KVX_PC_PREFIX "@_kvx_prefix@")  # filled in at install time, below

@@ -79,6 +79,11 @@ public:
     // default) lets the core derive it from window_rect, taking the frame to
     // be as wide at the right and at the bottom as at the left.
     virtual bool client_size(HWND hwnd, std::int32_t& w, std::int32_t& h) { return false; }
+    // The size in pixels of what OpenGL draws into for the client area, when
+    // it differs from the client size (a window system that gives windows
+    // sizes in logical units and draws them at an output's scale); false
+    // (the default): the client size.  Cheap: no round trip to the server.
+    virtual bool drawable_size(HWND hwnd, std::int32_t& w, std::int32_t& h) { return false; }
     // Shape a window by a list of rectangles (window coordinates); n < 0
     // removes the shape.
     virtual void set_shape(HWND hwnd, const RECT* rects, std::int32_t n) = 0;

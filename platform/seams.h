@@ -40,6 +40,9 @@ void inject_input(const MSG& msg);
 void set_null_cursor_pos(std::int32_t x, std::int32_t y);
 void set_null_focus(HWND w);
 void set_null_screen_size(std::int32_t w, std::int32_t h);
+// The null backend's drawable pixels per client unit (1, the default: the
+// drawable is the client size), as a window system with scaled outputs has.
+void set_null_pixel_scale(std::int32_t scale);
 // Queues an OS event for the null backend to report, as a real backend would
 // (close box, expose, configure, native window gone).
 void push_null_event(const NativeEvent& ev);

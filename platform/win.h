@@ -299,6 +299,11 @@ constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) {
 // The program's module instance and start-up show command.
 HINSTANCE GetModuleInstance();
 std::int32_t GetStartupShowCommand();
+// The size in pixels of the buffer OpenGL draws w's client area into: the
+// client size, except on a window system whose client sizes are logical
+// units drawn at an output's scale (Wayland at scale 2: twice the client
+// size each way).  FALSE for a window that does not exist.
+BOOL GetWindowDrawableSize(HWND w, std::int32_t* width, std::int32_t* height);
 
 // ------------------------------------------------------------------ window manager
 ATOM RegisterClassA(const WNDCLASSA* wc);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Kalvox/KvxButtons.h"
@@ -143,6 +144,50 @@ void expect_covers_opaque(HRGN h, const Picture& pic, COLORREF trans, int tol) {
             const bool want = inside && !transparent(pic.at(x, y), trans, tol);
             ASSERT_EQ(PtInRegion(h, x, y) != 0, want) << "pixel " << x << "," << y;
         }
+}
+
+// The region a picture should give, built pixel by pixel: the opaque runs of
+// each row, top row first; a row with the same runs as the row just above
+// stretches that row's band instead of starting one.
+std::vector<RECT> model_region(const Picture& pic, COLORREF trans, int tol) {
+    std::vector<RECT> out;
+    std::vector<std::pair<int, int>> above, runs;
+    std::size_t band = 0;  // where the band of the row above starts in `out`
+    for (int y = 0; y < pic.h; ++y) {
+        runs.clear();
+        for (int x = 0; x < pic.w; ++x) {
+            if (transparent(pic.at(x, y), trans, tol)) continue;
+            if (!runs.empty() && runs.back().second == x)
+                ++runs.back().second;
+            else
+                runs.emplace_back(x, x + 1);
+        }
+        if (!runs.empty() && runs == above) {
+            for (std::size_t i = band; i < out.size(); ++i) out[i].bottom = y + 1;
+        } else {
+            band = out.size();
+            for (const auto& [x0, x1] : runs) out.push_back(RECT{x0, y, x1, y + 1});
+        }
+        above = runs;
+    }
+    return out;
+}
+
+// The bounding rectangle a region reports, and its complexity as CombineRgn
+// gives it.
+RECT region_bound(HRGN h) {
+    std::vector<std::uint8_t> buf(GetRegionData(h, 0, nullptr));
+    RGNDATAHEADER hd{};
+    if (buf.size() >= sizeof hd && GetRegionData(h, static_cast<DWORD>(buf.size()), reinterpret_cast<RGNDATA*>(buf.data())) != 0)
+        std::memcpy(&hd, buf.data(), sizeof hd);
+    return hd.rcBound;
+}
+
+std::int32_t region_complexity(HRGN h) {
+    const HRGN copy = CreateRectRgn(0, 0, 0, 0);
+    const std::int32_t kind = CombineRgn(copy, h, 0, RGN_COPY);
+    DeleteObject(copy);
+    return kind;
 }
 
 }  // namespace
@@ -288,6 +333,59 @@ TEST_F(Files, ManyRunsEqualOneBatch) {
     expect_covers_opaque(h, pic, 0xFF00FF, 1);
     DeleteObject(h);
     DeleteObject(one);
+}
+
+// Pictures whose runs cross the 2000-rectangle batches at every kind of
+// place give exactly the region built pixel by pixel: the same rectangles in
+// the same order, the same bounding rectangle and the same complexity.
+TEST_F(Files, RegionEqualsPixelModel) {
+    constexpr std::uint32_t T = 0xFF00FF, T1 = 0xFF01FF, O = 0x336699;
+    struct Case {
+        const char* what;
+        Picture pic;
+    };
+    std::uint32_t seed = 12345;
+    const auto noise = [&seed](int, int) {
+        seed = seed * 1103515245u + 12345u;
+        const std::uint32_t k = seed >> 16 & 3;
+        return k == 0 ? T : k == 1 ? T1 : k == 2 ? O : 0xFE00FFu;  // 0xFE00FF: red one below the range
+    };
+    const Case cases[] = {
+        {"checkerboard, odd width: a batch ends inside a row",
+         make_picture(61, 77, [](int x, int y) { return (x + y) % 2 ? T : O; })},
+        {"two-pixel checkerboard: row pairs form bands across batches",
+         make_picture(45, 200, [](int x, int y) { return (x / 2 + y / 2) % 2 ? T : O; })},
+        {"every row the same, 7 runs a row: one band of 7 across two flushes",
+         make_picture(49, 600, [](int x, int) { return x % 7 < 3 ? O : T; })},
+        {"transparent rows at the top, the bottom and in between",
+         make_picture(23, 40, [](int x, int y) {
+             return y < 3 || y >= 37 || (y >= 15 && y < 20) || (x + y / 5) % 4 == 0 ? T : O;
+         })},
+        {"a single row", make_picture(1001, 1, [](int x, int) { return x % 3 ? O : T; })},
+        {"a single column", make_picture(1, 300, [](int, int y) { return (y / 7) % 2 ? T : O; })},
+        {"no transparent pixel", make_picture(257, 129, [](int, int) { return O; })},
+        {"one opaque pixel", make_picture(1, 1, [](int, int) { return O; })},
+        {"noise of transparent, nearly transparent and opaque colours", make_picture(150, 60, noise)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<RECT> want = model_region(c.pic, T, 1);
+        const HRGN h = BITMAPTOREGION(write("model.bmp", to_bmp(c.pic, 32)), T, 1);
+        ASSERT_NE(h, 0u);
+        EXPECT_TRUE(same(region_rects(h), want)) << region_rects(h).size() << " rectangles, " << want.size()
+                                                 << " expected";
+        RECT bound{0, 0, 0, 0};
+        for (const RECT& r : want)
+            bound = &r == &want.front() ? r
+                                        : RECT{std::min(bound.left, r.left), std::min(bound.top, r.top),
+                                               std::max(bound.right, r.right), std::max(bound.bottom, r.bottom)};
+        const RECT got = region_bound(h);
+        EXPECT_TRUE(got.left == bound.left && got.top == bound.top && got.right == bound.right &&
+                    got.bottom == bound.bottom)
+            << got.left << "," << got.top << "," << got.right << "," << got.bottom;
+        EXPECT_EQ(region_complexity(h), want.empty() ? NULLREGION : want.size() == 1 ? SIMPLEREGION : COMPLEXREGION);
+        DeleteObject(h);
+    }
 }
 
 // The same two-colour image at every depth and row order gives one region.

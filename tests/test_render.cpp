@@ -14,6 +14,8 @@
 #include "Kalvox/KvxGeometry.h"
 #include "Kalvox/KvxRender.h"
 #include "Kalvox/KvxWindow.h"
+#include "platform/backend.h"
+#include "platform/seams.h"
 #include "tests/support/egl_context.h"
 #include "tests/support/gltrace.h"
 
@@ -553,6 +555,96 @@ TEST_F(Render, BillboardFrameAndRestore) {
     glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
     EXPECT_EQ(depth, 1);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// ---------------------------------------------------------------- drawable pixels
+
+// The glViewport calls a routine makes.
+std::vector<Call> viewports(void (*run)()) {
+    gltrace::Scope scope;
+    run();
+    std::vector<Call> v;
+    for (const Call& c : gltrace::calls())
+        if (c.name == "glViewport") v.push_back(c);
+    return v;
+}
+
+// A window of the null backend whose drawable has `scale` pixels per client
+// unit, as a Wayland window on an output of that scale.
+class DrawableScale : public Render {
+protected:
+    void SetUp() override {
+        Render::SetUp();
+        plat::seams::reset_window_system();
+        ASSERT_TRUE(plat::select_backend("null"));
+        plat::WNDCLASSA wc{};
+        wc.lpfnWndProc = plat::DefWindowProcA;
+        wc.lpszClassName = "ViewportProbe";
+        ASSERT_NE(plat::RegisterClassA(&wc), 0);
+        // A pop-up has no frame: its client area is 400 x 300.
+        HWINDOW = plat::CreateWindowExA(0, "ViewportProbe", "", plat::WS_POPUP, 0, 0, 400, 300,
+                                        0, 0, 0, nullptr);
+        ASSERT_NE(HWINDOW, 0u);
+    }
+    void TearDown() override {
+        HWINDOW = 0;
+        plat::seams::reset_window_system();
+        Render::TearDown();
+    }
+};
+
+TEST_F(DrawableScale, ViewportIsTheWindowSizeInDrawablePixels) {
+    // WIDTH x HEIGHT stay in client units; the viewport is in the drawable's
+    // pixels.  At scale 1 it is WIDTH x HEIGHT whatever the client size (a
+    // frame may make the client area smaller than the size asked for).
+    struct Case {
+        std::int32_t width, height, scale, vw, vh;
+    };
+    for (const Case c : {Case{400, 300, 1, 400, 300}, Case{400, 300, 2, 800, 600},
+                         Case{400, 300, 3, 1200, 900}, Case{800, 600, 1, 800, 600},
+                         Case{800, 600, 2, 1600, 1200}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " at scale " +
+                     std::to_string(c.scale));
+        WIDTH = c.width;
+        HEIGHT = c.height;
+        plat::seams::set_null_pixel_scale(c.scale);
+        std::int32_t dw = 0, dh = 0;
+        ASSERT_EQ(plat::GetWindowDrawableSize(HWINDOW, &dw, &dh), 1);
+        EXPECT_EQ(dw, 400 * c.scale);
+        EXPECT_EQ(dh, 300 * c.scale);
+        const std::vector<Call> want{{"glViewport", {0, 0, D(c.vw), D(c.vh)}}};
+        EXPECT_EQ(viewports([] { OPENGL_INIT(100, 0, 0, 0, 0); }), want);
+        EXPECT_EQ(viewports([] { OPENGL_I2D(0, 0, 0, 0); }), want);
+        // The projections keep the shape of WIDTH x HEIGHT.
+        gltrace::Scope scope;
+        OPENGL_INIT(100, 0, 0, 0, 0);
+        ASSERT_EQ(gltrace::calls()[4].name, "gluPerspective");
+        EXPECT_EQ(gltrace::calls()[4].args[1], D(c.width) / D(c.height));
+    }
+    EXPECT_EQ(plat::GetWindowDrawableSize(0, nullptr, nullptr), 0);
+}
+
+TEST_F(DrawableScale, RepaintFollowsANewScaleForTheSizeLastSet) {
+    WIDTH = 400;
+    HEIGHT = 300;
+    OPENGL_INIT(100, 0, 0, 0, 0);
+    // The same scale: nothing to do.
+    EXPECT_TRUE(viewports(detail::FOLLOWVIEWPORT).empty());
+    // The window moved to an output of scale 2: once, then nothing again.
+    plat::seams::set_null_pixel_scale(2);
+    const std::vector<Call> twice{{"glViewport", {0, 0, 800, 600}}};
+    EXPECT_EQ(viewports(detail::FOLLOWVIEWPORT), twice);
+    GLint vp[4] = {};
+    glGetIntegerv(GL_VIEWPORT, vp);
+    EXPECT_EQ(std::vector<GLint>(vp, vp + 4), (std::vector<GLint>{0, 0, 800, 600}));
+    EXPECT_TRUE(viewports(detail::FOLLOWVIEWPORT).empty());
+    // A later change of WIDTH alone is the program's business: the viewport
+    // follows the scale for the size OPENGL_INIT used.
+    WIDTH = 100;
+    EXPECT_TRUE(viewports(detail::FOLLOWVIEWPORT).empty());
+    plat::seams::set_null_pixel_scale(1);
+    const std::vector<Call> back{{"glViewport", {0, 0, 400, 300}}};
+    EXPECT_EQ(viewports(detail::FOLLOWVIEWPORT), back);
 }
 
 }  // namespace

@@ -129,6 +129,7 @@ struct NullState {
     POINT cursor{0, 0};
     HWND focus = 0;
     std::deque<NativeEvent> events;  // pushed by the test seam
+    std::int32_t pixel_scale = 1;    // drawable pixels per client unit
 };
 NullState& null_state();
 
@@ -144,6 +145,7 @@ public:
     void set_title(HWND, const char*) override {}
     void move_window(HWND, std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
     bool window_rect(HWND, RECT&, POINT&) override { return false; }
+    bool drawable_size(HWND hwnd, std::int32_t& w, std::int32_t& h) override;
     void set_shape(HWND, const RECT*, std::int32_t) override {}
     void set_cursor(HWND, HCURSOR) override {}
     void set_focus(HWND hwnd) override;

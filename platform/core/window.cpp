@@ -590,6 +590,18 @@ BOOL GetClientRect(HWND w, RECT* r) {
     return 1;
 }
 
+BOOL GetWindowDrawableSize(HWND w, std::int32_t* width, std::int32_t* height) {
+    const Window* win = core_window(w);
+    if (win == nullptr || width == nullptr || height == nullptr) return 0;
+    std::int32_t dw = 0, dh = 0;
+    if (!win->native || !backend().drawable_size(w, dw, dh)) {
+        if (!core_client_size(w, dw, dh)) return 0;
+    }
+    *width = dw;
+    *height = dh;
+    return 1;
+}
+
 BOOL ScreenToClient(HWND w, POINT* p) {
     POINT origin{};
     if (p == nullptr || !core_client_origin(w, origin)) return 0;

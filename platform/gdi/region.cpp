@@ -30,8 +30,10 @@ struct RegionState {
     std::unordered_map<HWND, HRGN> shapes;
 };
 RegionState& state() {
-    static RegionState s;
-    return s;
+    // Never destroyed: regions still in the object table at exit offer their
+    // buffers to it while the program ends.
+    static RegionState* s = new RegionState;
+    return *s;
 }
 }  // namespace
 
@@ -52,20 +54,37 @@ std::size_t band_end(const Rects& r, std::size_t i) {
     return j;
 }
 
-// When out's last band ends at `top` and holds exactly n rectangles whose
-// left/right edges match (same_edges(out_rect, i) for i < n), stretches that
-// band down to `bottom` and returns true: the new band coalesces with it.
-template <class SameEdges>
-bool extend_last_band(Rects& out, std::int32_t top, std::int32_t bottom, std::size_t n,
-                      SameEdges same_edges) {
-    if (out.empty() || out.back().bottom != top || out.size() < n) return false;
-    const std::size_t start = out.size() - n;
-    const std::int32_t last_top = out.back().top;
-    if (out[start].top != last_top || (start != 0 && out[start - 1].top == last_top)) return false;
+// When the band out[start..end) and the band just above it touch and have
+// the same spans, stretches the band above down over it and drops it;
+// returns where out's rectangles now end.  The band above can only match
+// when it holds as many rectangles, so it is found without a scan: the count
+// first, then the edges, once.
+std::size_t close_band(RECT* out, std::size_t start, std::size_t end) {
+    const std::size_t n = end - start;
+    if (n == 0 || start < n) return end;
+    const std::size_t prev = start - n;
+    const std::int32_t prev_top = out[start - 1].top;
+    if (out[start - 1].bottom != out[start].top || out[prev].top != prev_top ||
+        (prev > 0 && out[prev - 1].top == prev_top))
+        return end;
+    const RECT* a = out + prev;
+    const RECT* b = out + start;
     for (std::size_t i = 0; i < n; ++i)
-        if (!same_edges(out[start + i], i)) return false;
-    for (std::size_t i = start; i < out.size(); ++i) out[i].bottom = bottom;
-    return true;
+        if (a[i].left != b[i].left || a[i].right != b[i].right) return end;
+    const std::int32_t bottom = b[0].bottom;
+    for (std::size_t i = prev; i < start; ++i) out[i].bottom = bottom;
+    return start;
+}
+
+// The same for the band out[start..) of a rectangle list.
+void close_band(Rects& out, std::size_t start) { out.resize(close_band(out.data(), start, out.size())); }
+
+// Where the last band of a non-empty `out` starts.
+std::size_t last_band_start(const Rects& out) {
+    std::size_t i = out.size() - 1;
+    const std::int32_t top = out[i].top;
+    while (i > 0 && out[i - 1].top == top) --i;
+    return i;
 }
 
 // Appends the band [top, bottom) with `spans` (sorted, disjoint, not
@@ -73,51 +92,29 @@ bool extend_last_band(Rects& out, std::int32_t top, std::int32_t bottom, std::si
 // and has the same spans.
 void append_band(Rects& out, std::int32_t top, std::int32_t bottom, const std::vector<Span>& spans) {
     if (spans.empty() || top >= bottom) return;
-    const auto same = [&](const RECT& o, std::size_t i) { return o.left == spans[i].l && o.right == spans[i].r; };
-    if (extend_last_band(out, top, bottom, spans.size(), same)) return;
+    const std::size_t start = out.size();
     for (const Span& sp : spans) out.push_back(RECT{sp.l, top, sp.r, bottom});
+    close_band(out, start);
 }
 
-// Appends one band of a normal region (rectangles r[0..n), same top and
-// bottom) to `out`, coalescing with out's last band as append_band does.
-void append_band_rects(Rects& out, const RECT* r, std::size_t n) {
-    const auto same = [&](const RECT& o, std::size_t i) { return o.left == r[i].left && o.right == r[i].right; };
-    if (extend_last_band(out, r[0].top, r[0].bottom, n, same)) return;
-    out.insert(out.end(), r, r + n);
-}
-
-// After out's last band has changed: coalesces it with the band above when
-// they touch and have the same spans.
-void recoalesce_last(Rects& out) {
-    if (out.empty()) return;
-    const std::size_t last_start = [&] {
-        std::size_t i = out.size() - 1;
-        while (i > 0 && out[i - 1].top == out.back().top) --i;
-        return i;
-    }();
-    if (last_start == 0) return;
-    const std::size_t n = out.size() - last_start;
-    if (last_start < n) return;
-    const std::size_t prev_start = last_start - n;
-    const std::int32_t prev_top = out[last_start - 1].top;
-    if (out[last_start - 1].bottom != out.back().top || out[prev_start].top != prev_top ||
-        (prev_start > 0 && out[prev_start - 1].top == prev_top))
-        return;
-    for (std::size_t i = 0; i < n; ++i)
-        if (out[prev_start + i].left != out[last_start + i].left ||
-            out[prev_start + i].right != out[last_start + i].right)
-            return;
-    const std::int32_t bottom = out.back().bottom;
-    for (std::size_t i = prev_start; i < last_start; ++i) out[i].bottom = bottom;
-    out.resize(last_start);
-}
-
-// The largest buffer a growing region has given up, kept empty for the next
-// region that grows to a similar size: a picture turned into a region batch
-// by batch, again and again, then finds its rectangle memory already there
-// instead of faulting in fresh pages for every step of the growth.  At most
+// The largest buffer a growing region has outgrown or a deleted region has
+// left, kept empty for the next region that grows to a similar size: a
+// picture turned into a region batch by batch, again and again, then finds
+// its rectangle memory already there instead of faulting in fresh pages and
+// copying what it holds at every step of the growth.  At most
 // kSpareMaxBytes are kept.
 constexpr std::size_t kSpareMaxBytes = std::size_t{64} << 20;
+
+// Keeps v's buffer as the spare when it is larger than the one kept and not
+// too large; v is left empty either way.
+void offer_spare(Rects& v) {
+    Rects& spare = state().spare;
+    if (v.capacity() > spare.capacity() && v.capacity() <= kSpareMaxBytes / sizeof(RECT)) {
+        v.clear();
+        spare.swap(v);
+    }
+    v.clear();
+}
 
 // Makes room in `v` for `need` rectangles.  Growth doubles the capacity, as
 // the vector would, but takes the spare buffer when it fits and is not more
@@ -145,38 +142,39 @@ void reserve_rects(Rects& v, std::size_t need) {
     }
     bigger.assign(v.begin(), v.end());
     v.swap(bigger);
-    // `bigger` now holds the old buffer.
-    if (bigger.capacity() > spare.capacity() && bigger.capacity() <= kSpareMaxBytes / sizeof(RECT)) {
-        bigger.clear();
-        spare.swap(bigger);
-    }
+    offer_spare(bigger);  // `bigger` now holds the old buffer
 }
 
 // a := a OR b when b comes after a in scan order: b starts below a, or b's
 // first band is a's last row continued to the right.  False (a untouched)
-// otherwise.  Costs what b holds, not what a holds.
+// otherwise.  Costs what b holds and a's last band, not what a holds.
 bool append_after(Rects& a, const Rects& b) {
     const RECT last = a.back();  // a copy: a's buffer may move below
     const bool continues_row =
         b.front().top == last.top && b.front().bottom == last.bottom && b.front().left >= last.right;
     if (!continues_row && b.front().top < last.bottom) return false;
     reserve_rects(a, a.size() + b.size());  // a grows by at most what b holds
+    const RECT* r = b.data();
+    const std::size_t n = b.size();
     std::size_t i = 0;
     if (continues_row) {
-        const std::size_t e = band_end(b, 0);
-        if (b.front().left == last.right) {
-            a.back().right = b.front().right;
-            a.insert(a.end(), b.begin() + 1, b.begin() + static_cast<std::ptrdiff_t>(e));
-        } else {
-            a.insert(a.end(), b.begin(), b.begin() + static_cast<std::ptrdiff_t>(e));
-        }
-        recoalesce_last(a);
-        i = e;
+        // b's first band joins a's last band, which may then match the band above.
+        const std::size_t start = last_band_start(a);
+        if (r[0].left == last.right) a.back().right = r[i++].right;
+        for (; i < n && r[i].top == last.top; ++i) a.push_back(r[i]);
+        close_band(a, start);
     }
-    while (i < b.size()) {
-        const std::size_t e = band_end(b, i);
-        append_band_rects(a, &b[i], e - i);
-        i = e;
+    // The next band of b may match the band it now follows.  The ones after
+    // it follow their own band above in b, which differs from them where
+    // they touch (b is normal): they go in as they are.
+    if (i < n) {
+        const std::size_t start = a.size();
+        const std::int32_t top = r[i].top;
+        std::size_t e = i + 1;
+        while (e < n && r[e].top == top) ++e;
+        a.insert(a.end(), r + i, r + e);
+        close_band(a, start);
+        a.insert(a.end(), r + e, r + n);
     }
     return true;
 }
@@ -255,48 +253,48 @@ void sweep(const Rects& A, const Rects& B, std::int32_t mode, Rects& out) {
 
 bool valid(const RECT& r) { return r.left < r.right && r.top < r.bottom; }
 
-// Whether the valid rectangles of r[0..n) come in band order (bands in
-// order, not overlapping; within a band, left to right, possibly touching).
-bool in_band_order(const RECT* r, std::size_t n) {
-    const RECT* prev = nullptr;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!valid(r[i])) continue;
-        if (prev != nullptr) {
-            if (r[i].top == prev->top) {
-                if (r[i].bottom != prev->bottom || r[i].left < prev->right) return false;
-            } else if (r[i].top < prev->bottom) {
-                return false;
-            }
-        }
-        prev = &r[i];
-    }
-    return true;
-}
-
-Rects from_band_order(const RECT* r, std::size_t n) {
-    Rects out;
-    out.reserve(n);  // never more rectangles than were given
-    std::vector<Span> spans;
+// The normal form of r[0..n) built in one pass when the valid rectangles
+// come in band order (bands in order, not overlapping; within a band, left
+// to right, possibly touching); false, `out` then unspecified, when they do
+// not.  Touching rectangles of a band become one, and each band is compared
+// once with the band above when it is complete.
+bool from_band_order(const RECT* r, std::size_t n, Rects& out) {
     std::size_t i = 0;
-    while (i < n) {
-        if (!valid(r[i])) {
-            ++i;
+    while (i < n && !valid(r[i])) ++i;
+    out.clear();
+    if (i == n) return true;
+    // Never more rectangles than were given: sized once, written through a
+    // pointer, cut to what was written at the end.
+    out.resize(n - i);
+    RECT* const o = out.data();
+    std::size_t m = 0;     // rectangles written
+    std::size_t band = 0;  // where the open band starts
+    std::int32_t top = r[i].top, bottom = r[i].bottom, right = r[i].right;  // its rows, its last right edge
+    o[m++] = r[i++];
+    for (; i < n; ++i) {
+        const RECT& q = r[i];
+        // The common case first: the open band continues to the right.
+        if (q.top == top && q.bottom == bottom && q.left >= right && q.left < q.right) {
+            if (q.left == right)
+                o[m - 1].right = q.right;
+            else
+                o[m++] = q;
+            right = q.right;
             continue;
         }
-        const std::int32_t top = r[i].top, bottom = r[i].bottom;
-        spans.clear();
-        for (; i < n && (!valid(r[i]) || r[i].top == top); ++i) {
-            if (!valid(r[i])) continue;
-            if (!spans.empty() && spans.back().r == r[i].left)
-                spans.back().r = r[i].right;
-            else
-                spans.push_back(Span{r[i].left, r[i].right});
-        }
-        append_band(out, top, bottom, spans);
+        if (!valid(q)) continue;
+        if (q.top < bottom) return false;  // overlaps the open band, or comes before it
+        m = close_band(o, band, m);
+        band = m;
+        top = q.top;
+        bottom = q.bottom;
+        right = q.right;
+        o[m++] = q;
     }
+    out.resize(close_band(o, band, m));
     // Rows that coalesced into few bands give the spare room back.
     if (out.capacity() / 4 > out.size()) out.shrink_to_fit();
-    return out;
+    return true;
 }
 
 // Union of sorted valid rectangles r[lo, hi) by halves.
@@ -340,7 +338,8 @@ bool is_normal(const Rects& r) {
 
 Rects from_rects(const RECT* r, std::size_t n) {
     if (n == 0) return {};
-    if (in_band_order(r, n)) return from_band_order(r, n);
+    Rects out;
+    if (from_band_order(r, n, out)) return out;
     std::vector<RECT> v;
     v.reserve(n);
     for (std::size_t i = 0; i < n; ++i)
@@ -411,6 +410,8 @@ HRGN region_add(rgn::Rects rects) {
     r->rects = std::move(rects);
     return gdi_add(std::move(r));
 }
+
+Region::~Region() { rgn::offer_spare(rects); }
 
 Region* region_find(HRGN h) { return gdi_get<Region>(h, GdiKind::Region); }
 

@@ -52,6 +52,9 @@ std::int32_t complexity(const Rects& r);
 }  // namespace rgn
 
 struct Region final : GdiObject {
+    // Offers the rectangle buffer to the region code for the next region
+    // that grows to a similar size.
+    ~Region() override;
     GdiKind kind() const override { return GdiKind::Region; }
     rgn::Rects rects;  // normal form
     HWND owner = 0;    // the window whose shape it is (SetWindowRgn), else 0

@@ -28,6 +28,14 @@ void NullBackend::destroy_window(HWND hwnd) {
 
 void NullBackend::set_focus(HWND hwnd) { null_state().focus = hwnd; }
 
+bool NullBackend::drawable_size(HWND hwnd, std::int32_t& w, std::int32_t& h) {
+    const std::int32_t scale = null_state().pixel_scale;
+    if (scale == 1 || !core_client_size(hwnd, w, h)) return false;
+    w *= scale;
+    h *= scale;
+    return true;
+}
+
 bool NullBackend::get_cursor_pos(POINT& p) {
     p = null_state().cursor;
     return true;
@@ -62,6 +70,7 @@ void set_null_screen_size(std::int32_t w, std::int32_t h) {
     null_state().screen_h = h;
 }
 void push_null_event(const NativeEvent& ev) { null_state().events.push_back(ev); }
+void set_null_pixel_scale(std::int32_t scale) { null_state().pixel_scale = scale < 1 ? 1 : scale; }
 }  // namespace seams
 
 }  // namespace plat

@@ -1,14 +1,16 @@
 // The Wayland backend: the connection and its loss, the globals (compositor,
 // xdg-shell, decorations, outputs, seat), top-level windows as xdg_toplevel
 // surfaces (title, app id, full screen, configure and close), integer output
-// scales, and the event queue that the frame loop drains without blocking.
-// Input is in input.cpp, EGL formats and contexts in egl.cpp.
+// scales (sizes in logical pixels, GL buffers in device pixels), and the
+// event queue that the frame loop drains without blocking.
+// Input is in input.cpp, EGL formats and contexts in egl.cpp, message boxes
+// in msgbox.cpp, free look (the pointer lock) in lock.cpp, libdecor frames in
+// decor.cpp.
 //
 // What Wayland does not let a client do is not pretended: windows cannot be
 // placed (their rectangles start at 0,0), the pointer is known only over our
-// own surfaces and cannot be moved, windows have no icon (the app id names a
-// .desktop file that gives it) and message boxes are not shown (the core
-// writes them to standard error).
+// own surfaces and cannot be moved (free look locks it instead), and windows
+// have no icon (the app id names a .desktop file that gives it).
 // Depends on wayland/internal.h (libwayland, xkbcommon, EGL, xdg-shell,
 // xdg-decoration).
 #include "platform/wayland/internal.h"
@@ -42,6 +44,7 @@ std::string app_id() {
 
 std::int32_t div_up(std::int32_t v, std::int32_t by) {
     if (v < 1) return 1;
+    if (by < 1) return v;
     return (v + by - 1) / by;
 }
 
@@ -90,6 +93,10 @@ void on_global(void* data, wl_registry* reg, std::uint32_t name, const char* ifa
     if (std::strcmp(iface, wl_compositor_interface.name) == 0 && b->compositor == nullptr) {
         b->compositor_version = std::min(version, 4u);
         b->compositor = static_cast<wl_compositor*>(bind(&wl_compositor_interface, 4));
+    } else if (std::strcmp(iface, wl_subcompositor_interface.name) == 0 &&
+               b->subcompositor == nullptr) {
+        b->subcompositor =
+            static_cast<wl_subcompositor*>(bind(&wl_subcompositor_interface, 1));
     } else if (std::strcmp(iface, wl_shm_interface.name) == 0 && b->shm == nullptr) {
         b->shm = static_cast<wl_shm*>(bind(&wl_shm_interface, 1));
     } else if (std::strcmp(iface, xdg_wm_base_interface.name) == 0 && b->wm_base == nullptr) {
@@ -99,6 +106,14 @@ void on_global(void* data, wl_registry* reg, std::uint32_t name, const char* ifa
                b->decoration_manager == nullptr) {
         b->decoration_manager = static_cast<zxdg_decoration_manager_v1*>(
             bind(&zxdg_decoration_manager_v1_interface, 1));
+    } else if (std::strcmp(iface, zwp_pointer_constraints_v1_interface.name) == 0 &&
+               b->constraints == nullptr) {
+        b->constraints = static_cast<zwp_pointer_constraints_v1*>(
+            bind(&zwp_pointer_constraints_v1_interface, 1));
+    } else if (std::strcmp(iface, zwp_relative_pointer_manager_v1_interface.name) == 0 &&
+               b->relative_manager == nullptr) {
+        b->relative_manager = static_cast<zwp_relative_pointer_manager_v1*>(
+            bind(&zwp_relative_pointer_manager_v1_interface, 1));
     } else if (std::strcmp(iface, wl_seat_interface.name) == 0 && b->seat == nullptr) {
         b->seat_version = std::min(version, 5u);
         b->seat = static_cast<wl_seat*>(bind(&wl_seat_interface, 5));
@@ -178,12 +193,14 @@ WaylandBackend::~WaylandBackend() {
         for (EGLContext c : contexts_) eglDestroyContext(egl_, c);
         contexts_.clear();
     }
+    for (auto& [h, w] : wins_) destroy_child(*w);  // subsurfaces before surfaces
     for (auto& [h, w] : wins_) {
         destroy_gl(*w);
         destroy_roles(*w);
         if (w->surface != nullptr) wl_surface_destroy(w->surface);
     }
     wins_.clear();
+    end_decorations();
     if (egl_ != EGL_NO_DISPLAY) eglTerminate(egl_);
     release_input();
     for (auto& c : cursors_)
@@ -194,8 +211,11 @@ WaylandBackend::~WaylandBackend() {
     for (auto& o : outputs) wl_output_destroy(o->output);
     if (seat != nullptr) wl_seat_destroy(seat);
     if (decoration_manager != nullptr) zxdg_decoration_manager_v1_destroy(decoration_manager);
+    if (constraints != nullptr) zwp_pointer_constraints_v1_destroy(constraints);
+    if (relative_manager != nullptr) zwp_relative_pointer_manager_v1_destroy(relative_manager);
     if (wm_base != nullptr) xdg_wm_base_destroy(wm_base);
     if (shm != nullptr) wl_shm_destroy(shm);
+    if (subcompositor != nullptr) wl_subcompositor_destroy(subcompositor);
     if (compositor != nullptr) wl_compositor_destroy(compositor);
     wl_registry_destroy(registry);
     wl_display_flush(display);
@@ -219,6 +239,8 @@ void WaylandBackend::check_connection() {
 }
 
 void WaylandBackend::pump(std::int32_t timeout_ms) {
+    // Child pictures that waited for a buffer (child.cpp).
+    commit_children();
     // Events another reader (EGL) already queued for us are dispatched first.
     while (wl_display_prepare_read(display) != 0)
         if (wl_display_dispatch_pending(display) < 0) check_connection();
@@ -245,9 +267,11 @@ void WaylandBackend::pump(std::int32_t timeout_ms) {
         wl_display_cancel_read(display);
     }
     if (wl_display_dispatch_pending(display) < 0) check_connection();
+    pointer_settle();  // the pointer left all our surfaces (capture.cpp)
 }
 
 void WaylandBackend::flush() {
+    commit_children();  // child.cpp
     if (wl_display_flush(display) < 0 && errno != EAGAIN && errno != EPIPE) check_connection();
 }
 
@@ -287,6 +311,7 @@ std::int32_t WaylandBackend::scale_for(const NativeWin& w) const {
 }
 
 void WaylandBackend::push(const NativeEvent& ev) {
+    if (modal_boxes > 0 && held_back(ev)) return;  // a message box is up (msgbox.cpp)
     // Runs of pointer motion with the same buttons collapse into the last.
     if (ev.kind == NativeEvent::Input && ev.msg.message == WM_MOUSEMOVE && !events_.empty()) {
         NativeEvent& last = events_.back();
@@ -301,20 +326,22 @@ void WaylandBackend::push(const NativeEvent& ev) {
 
 // ------------------------------------------------------------------ screen
 void WaylandBackend::screen_size(std::int32_t& w, std::int32_t& h) {
-    // The first output's current mode, in device pixels (the unit the
-    // program sees); 1024 x 768 before any output is known.
+    // The first output's current mode in logical pixels (the unit the
+    // program sees: the mode's device pixels over the output's scale);
+    // 1024 x 768 before any output is known.
     w = 1024;
     h = 768;
     for (const auto& out : outputs)
         if (out->mode_w > 0 && out->mode_h > 0) {
-            w = out->mode_w;
-            h = out->mode_h;
+            w = div_up(out->mode_w, out->scale);
+            h = div_up(out->mode_h, out->scale);
             return;
         }
 }
 
 // ------------------------------------------------------------------ windows
 bool WaylandBackend::create_window(HWND hwnd, const NativeWindowSpec& desc) {
+    if (desc.parent != 0) return create_child(hwnd, desc);  // a subsurface (child.cpp)
     auto w = std::make_unique<NativeWin>();
     w->hwnd = hwnd;
     w->parent = desc.parent;
@@ -330,12 +357,9 @@ bool WaylandBackend::create_window(HWND hwnd, const NativeWindowSpec& desc) {
         wl_surface_add_listener(w->surface, &kSurfaceListener, this);
         by_surface_[w->surface] = hwnd;
         w->scale = scale_for(*w);
-        w->logical_w = div_up(w->want_w, w->scale);
-        w->logical_h = div_up(w->want_h, w->scale);
-    } else {
-        w->logical_w = w->want_w;
-        w->logical_h = w->want_h;
     }
+    w->logical_w = w->want_w;
+    w->logical_h = w->want_h;
     wins_[hwnd] = std::move(w);
     if (desc.visible) show_window(hwnd, true);
     return true;
@@ -343,6 +367,7 @@ bool WaylandBackend::create_window(HWND hwnd, const NativeWindowSpec& desc) {
 
 void WaylandBackend::destroy_roles(NativeWin& w) {
     if (!w.shown) return;
+    destroy_decorated(w);
     if (w.decoration != nullptr) zxdg_toplevel_decoration_v1_destroy(w.decoration);
     if (w.toplevel != nullptr) xdg_toplevel_destroy(w.toplevel);
     if (w.xdg != nullptr) xdg_surface_destroy(w.xdg);
@@ -358,6 +383,7 @@ void WaylandBackend::destroy_window(HWND hwnd) {
     NativeWin* w = find(hwnd);
     if (w == nullptr) return;
     forget_window_input(hwnd);
+    destroy_child(*w);
     destroy_gl(*w);
     destroy_roles(*w);
     if (w->surface != nullptr) {
@@ -371,7 +397,12 @@ void WaylandBackend::destroy_window(HWND hwnd) {
 
 void WaylandBackend::show_window(HWND hwnd, bool show) {
     NativeWin* w = find(hwnd);
-    if (w == nullptr || w->surface == nullptr) return;  // children have no surface
+    if (w == nullptr || w->surface == nullptr) return;
+    if (w->child) {
+        show_child(*w, show);
+        flush();
+        return;
+    }
     if (!show) {
         if (!w->shown) return;
         // Unmapped: no buffer, no role objects (made again when shown).
@@ -382,23 +413,29 @@ void WaylandBackend::show_window(HWND hwnd, bool show) {
         return;
     }
     if (w->shown) return;
-    WinRef* ref = ref_for(hwnd);
-    w->xdg = xdg_wm_base_get_xdg_surface(wm_base, w->surface);
-    xdg_surface_add_listener(w->xdg, &kXdgSurfaceListener, ref);
-    w->toplevel = xdg_surface_get_toplevel(w->xdg);
-    xdg_toplevel_add_listener(w->toplevel, &kToplevelListener, ref);
-    xdg_toplevel_set_title(w->toplevel, w->title.c_str());
-    xdg_toplevel_set_app_id(w->toplevel, app_id_.c_str());
-    if (decoration_manager != nullptr) {
-        // A captioned window asks for the compositor's frame; other windows
-        // for none (client-side mode, and the client draws no frame).
-        w->decoration =
-            zxdg_decoration_manager_v1_get_toplevel_decoration(decoration_manager, w->toplevel);
-        zxdg_toplevel_decoration_v1_set_mode(
-            w->decoration, is_caption(w->style) ? ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE
-                                                : ZXDG_TOPLEVEL_DECORATION_V1_MODE_CLIENT_SIDE);
+    // A frame drawn by libdecor where the compositor draws none (decor.cpp),
+    // else the plain xdg_toplevel.
+    if (!show_decorated(*w)) {
+        WinRef* ref = ref_for(hwnd);
+        w->xdg = xdg_wm_base_get_xdg_surface(wm_base, w->surface);
+        xdg_surface_add_listener(w->xdg, &kXdgSurfaceListener, ref);
+        w->toplevel = xdg_surface_get_toplevel(w->xdg);
+        xdg_toplevel_add_listener(w->toplevel, &kToplevelListener, ref);
+        xdg_toplevel_set_title(w->toplevel, w->title.c_str());
+        xdg_toplevel_set_app_id(w->toplevel, app_id_.c_str());
+        if (decoration_manager != nullptr) {
+            // A captioned window asks for the compositor's frame; other
+            // windows for none (client-side mode, and the client draws no
+            // frame).
+            w->decoration = zxdg_decoration_manager_v1_get_toplevel_decoration(
+                decoration_manager, w->toplevel);
+            zxdg_toplevel_decoration_v1_set_mode(
+                w->decoration, is_caption(w->style)
+                                   ? ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE
+                                   : ZXDG_TOPLEVEL_DECORATION_V1_MODE_CLIENT_SIDE);
+        }
+        if (w->full_screen) xdg_toplevel_set_fullscreen(w->toplevel, nullptr);
     }
-    if (w->full_screen) xdg_toplevel_set_fullscreen(w->toplevel, nullptr);
     w->shown = true;
     w->configured = false;
     wl_surface_commit(w->surface);
@@ -420,15 +457,20 @@ void WaylandBackend::set_title(HWND hwnd, const char* utf8) {
     if (w == nullptr) return;
     w->title = utf8 != nullptr ? utf8 : "";
     if (w->toplevel != nullptr) xdg_toplevel_set_title(w->toplevel, w->title.c_str());
+    decorated_title(*w);
     flush();
 }
 
-void WaylandBackend::move_window(HWND hwnd, std::int32_t, std::int32_t, std::int32_t width,
+void WaylandBackend::move_window(HWND hwnd, std::int32_t x, std::int32_t y, std::int32_t width,
                                  std::int32_t height) {
     // The position is the compositor's; the size is the program's unless the
     // compositor fixes it (full screen, maximized, tiled).
     NativeWin* w = find(hwnd);
     if (w == nullptr) return;
+    if (w->child) {
+        move_child(*w, x, y, width, height);
+        return;
+    }
     w->want_w = std::max(width, 1);
     w->want_h = std::max(height, 1);
     if (w->surface == nullptr) {
@@ -437,14 +479,15 @@ void WaylandBackend::move_window(HWND hwnd, std::int32_t, std::int32_t, std::int
         return;
     }
     if (w->constrained) return;
-    resized(*w, div_up(w->want_w, w->scale), div_up(w->want_h, w->scale), w->scale);
+    resized(*w, w->want_w, w->want_h, w->scale);
+    decorated_resized(*w);
 }
 
 bool WaylandBackend::window_rect(HWND hwnd, RECT& outer, POINT& client_origin) {
     // Only top-level windows are the backend's; their place on the screen is
     // not known to a Wayland client, so they are reported at the origin.
     NativeWin* w = find(hwnd);
-    if (w == nullptr || w->surface == nullptr) return false;
+    if (w == nullptr || w->surface == nullptr || w->child) return false;
     outer = RECT{0, 0, w->client_w(), w->client_h()};
     client_origin = POINT{0, 0};
     return true;
@@ -452,26 +495,41 @@ bool WaylandBackend::window_rect(HWND hwnd, RECT& outer, POINT& client_origin) {
 
 bool WaylandBackend::client_size(HWND hwnd, std::int32_t& cw, std::int32_t& ch) {
     NativeWin* w = find(hwnd);
-    if (w == nullptr || w->surface == nullptr) return false;
+    if (w == nullptr || w->surface == nullptr || w->child) return false;
     cw = w->client_w();
     ch = w->client_h();
+    return true;
+}
+
+bool WaylandBackend::drawable_size(HWND hwnd, std::int32_t& dw, std::int32_t& dh) {
+    NativeWin* w = find(hwnd);
+    if (w == nullptr || w->surface == nullptr || w->child) return false;
+    dw = w->buffer_w();
+    dh = w->buffer_h();
     return true;
 }
 
 void WaylandBackend::resized(NativeWin& w, std::int32_t lw, std::int32_t lh,
                              std::int32_t scale) {
     const std::int32_t old_w = w.client_w(), old_h = w.client_h();
-    if (scale != w.scale) w.scale_sent = false;
+    const bool new_scale = scale != w.scale;
+    if (new_scale) w.scale_sent = false;
     w.logical_w = std::max(lw, 1);
     w.logical_h = std::max(lh, 1);
     w.scale = scale;
-    if (w.egl_window != nullptr) wl_egl_window_resize(w.egl_window, w.client_w(), w.client_h(), 0, 0);
-    if (w.client_w() == old_w && w.client_h() == old_h) return;
+    if (w.egl_window != nullptr) wl_egl_window_resize(w.egl_window, w.buffer_w(), w.buffer_h(), 0, 0);
+    if (new_scale) rescale_children(w.hwnd);  // child.cpp
+    const bool sized = w.client_w() != old_w || w.client_h() != old_h;
+    if (!sized && !new_scale) return;
     NativeEvent ev;
-    ev.kind = NativeEvent::Configure;
     ev.hwnd = w.hwnd;
     ev.rect = RECT{0, 0, w.client_w(), w.client_h()};
-    push(ev);
+    if (sized) {
+        ev.kind = NativeEvent::Configure;
+        push(ev);
+    }
+    // A new scale keeps the client size but not the GL buffer's: the
+    // repaint request lets the program follow it (its viewport).
     ev.kind = NativeEvent::Expose;
     push(ev);
 }
@@ -486,7 +544,7 @@ void WaylandBackend::surface_enter(wl_surface* s, wl_output* o) {
     }
     // The windows concerned take the scale of their outputs.
     for (auto& [h, w] : wins_) {
-        if (w->surface == nullptr) continue;
+        if (w->surface == nullptr || w->child) continue;  // children follow their top-level
         const std::int32_t scale = scale_for(*w);
         if (scale != w->scale) resized(*w, w->logical_w, w->logical_h, scale);
     }
@@ -539,8 +597,8 @@ void WaylandBackend::surface_configure(NativeWin& w, std::uint32_t serial) {
         lh = w.pending_h;
     } else if (!w.constrained) {
         // The compositor leaves the size to us: the program's.
-        lw = div_up(w.want_w, w.scale);
-        lh = div_up(w.want_h, w.scale);
+        lw = w.want_w;
+        lh = w.want_h;
     }
     resized(w, lw, lh, scale_for(w));
     if (first) {
@@ -570,6 +628,7 @@ bool WaylandBackend::next_event(NativeEvent& ev) {
     if (events_.empty()) return false;
     ev = events_.front();
     events_.pop_front();
+    free_look_handed(ev);
     return true;
 }
 

@@ -119,8 +119,9 @@ bool WaylandBackend::set_pixel_format(HWND hwnd, std::int32_t format) {
         return false;
     if (w->format != 0) return w->format == format;  // a window's format is set once
     EGLConfig c = formats_[static_cast<std::size_t>(format - 1)];
-    // GL draws into the window's own surface, in device pixels.
-    wl_egl_window* win = wl_egl_window_create(w->surface, w->client_w(), w->client_h());
+    // GL draws into the window's own surface, in device pixels (the
+    // logical size times the buffer scale).
+    wl_egl_window* win = wl_egl_window_create(w->surface, w->buffer_w(), w->buffer_h());
     if (win == nullptr) return false;
     EGLSurface s = create_window_surface_ != nullptr
                        ? create_window_surface_(egl_, c, win, nullptr)
@@ -206,6 +207,7 @@ bool WaylandBackend::swap_buffers(HWND hwnd) {
         if (eglGetCurrentSurface(EGL_DRAW) == w->egl_surface) glFlush();
         return true;
     }
+    free_look_frame(hwnd);
     if (!w->scale_sent && compositor_version >= 3) {
         // Applies with the commit the swap makes, with the buffer of the new size.
         wl_surface_set_buffer_scale(w->surface, w->scale);

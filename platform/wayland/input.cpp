@@ -1,6 +1,6 @@
 // Input on the Wayland backend: the seat's pointer and keyboard, taken and
 // released as the seat gains and loses them; pointer enter, motion and
-// buttons as mouse messages in client (device-pixel) coordinates, with the
+// buttons as mouse messages in client (surface, logical) coordinates, with the
 // compositor's implicit grab while a button is held; keys through xkbcommon
 // to the same virtual-key codes, system keys and LPARAM bits as on X11
 // (core/keys.h), with key repeat made here at the rate the compositor gives;
@@ -124,7 +124,9 @@ void WaylandBackend::seat_capabilities(std::uint32_t caps) {
     if (has_pointer && pointer_ == nullptr) {
         pointer_ = wl_seat_get_pointer(seat);
         wl_pointer_add_listener(pointer_, &kPointerListener, this);
+        start_relative_pointer();
     } else if (!has_pointer && pointer_ != nullptr) {
+        stop_relative_pointer();
         if (seat_version >= 3) wl_pointer_release(pointer_);
         else wl_pointer_destroy(pointer_);
         pointer_ = nullptr;
@@ -154,6 +156,7 @@ void WaylandBackend::release_input() {
 }
 
 void WaylandBackend::forget_window_input(HWND hwnd) {
+    if (look_.hwnd == hwnd) end_free_look(false);
     if (pointer_focus_ == hwnd) {
         pointer_focus_ = 0;
         pointer_known_ = false;
@@ -176,12 +179,8 @@ WPARAM WaylandBackend::modifier_state() const {
 }
 
 // ------------------------------------------------------------------ pointer
-namespace {
-// Surface coordinates (logical) to client coordinates (device pixels).
-std::int32_t to_device(wl_fixed_t v, std::int32_t scale) {
-    return static_cast<std::int32_t>(std::floor(wl_fixed_to_double(v) * scale));
-}
-}  // namespace
+// Pointer positions are surface coordinates, in whole logical pixels
+// (free_look_motion, lock.cpp).
 
 void WaylandBackend::pointer_enter(std::uint32_t serial, wl_surface* s, wl_fixed_t x,
                                    wl_fixed_t y) {
@@ -198,25 +197,20 @@ void WaylandBackend::pointer_enter(std::uint32_t serial, wl_surface* s, wl_fixed
 }
 
 void WaylandBackend::pointer_leave(wl_surface*) {
+    end_free_look(false);  // a lock not holding yet: the pointer went elsewhere
     pointer_focus_ = 0;
     pointer_known_ = false;
+    // Unless it enters another of our surfaces among the events read with
+    // this one, the capture window hears of it (pointer_settle, capture.cpp).
+    pointer_gone_ = grab_ != 0;
 }
 
 void WaylandBackend::pointer_motion(std::uint32_t time, wl_fixed_t x, wl_fixed_t y) {
     NativeWin* w = find(pointer_focus_);
     if (w == nullptr) return;
-    pointer_pos_ = POINT{to_device(x, w->scale), to_device(y, w->scale)};
+    pointer_pos_ = free_look_motion(w->hwnd, x, y);
     pointer_known_ = true;
-    NativeEvent ev;
-    ev.kind = NativeEvent::Input;
-    ev.hwnd = w->hwnd;
-    ev.msg.hwnd = w->hwnd;
-    ev.msg.message = WM_MOUSEMOVE;
-    ev.msg.wParam = buttons_ | modifier_state();
-    ev.msg.lParam = MAKELPARAM(pointer_pos_.x, pointer_pos_.y);
-    ev.msg.time = time;
-    ev.msg.pt = pointer_pos_;  // windows sit at the origin
-    push(ev);
+    deliver_pointer(WM_MOUSEMOVE, time);  // to the capture window while there is one
 }
 
 void WaylandBackend::pointer_button(std::uint32_t time, std::uint32_t button,
@@ -240,37 +234,20 @@ void WaylandBackend::pointer_button(std::uint32_t time, std::uint32_t button,
             return;
     }
     buttons_ = press ? (buttons_ | bit) : (buttons_ & ~bit);
-    if (msg == 0) return;
-    NativeWin* w = find(pointer_focus_);
-    if (w == nullptr) return;
-    NativeEvent ev;
-    ev.kind = NativeEvent::Input;
-    ev.hwnd = w->hwnd;
-    ev.msg.hwnd = w->hwnd;
-    ev.msg.message = msg;
-    ev.msg.wParam = buttons_ | modifier_state();
-    ev.msg.lParam = MAKELPARAM(pointer_pos_.x, pointer_pos_.y);
-    ev.msg.time = time;
-    ev.msg.pt = pointer_pos_;
-    push(ev);
+    if (msg == 0 || find(pointer_focus_) == nullptr) return;
+    deliver_pointer(msg, time);
 }
 
 bool WaylandBackend::get_cursor_pos(POINT& p) {
     // Known only while the pointer is over one of our surfaces (or held in
     // one by a pressed button); windows sit at the origin.
     if (!pointer_known_) return false;
-    p = pointer_pos_;
+    const POINT off = offset_in_top(pointer_focus_);
+    p = POINT{pointer_pos_.x + off.x, pointer_pos_.y + off.y};
     return true;
 }
 
-bool WaylandBackend::grab_pointer(HWND hwnd) {
-    // No client grab exists on Wayland: while a button is held the
-    // compositor keeps sending the pointer to the surface it was pressed
-    // on, and the core routes mouse messages to the capture window.
-    if (find(hwnd) == nullptr) return false;
-    grab_ = hwnd;
-    return true;
-}
+// grab_pointer and ungrab_pointer: capture.cpp.
 
 // ------------------------------------------------------------------ keyboard
 void WaylandBackend::keyboard_keymap(std::uint32_t format, int fd, std::uint32_t size) {
@@ -306,6 +283,7 @@ void WaylandBackend::keyboard_enter(wl_surface* s) {
 }
 
 void WaylandBackend::keyboard_leave(wl_surface*) {
+    end_free_look(true);
     keyboard_focus_ = 0;
     repeat_key_ = 0;
 }

@@ -3,8 +3,8 @@
 // Includes libwayland (client, egl, cursor), xkbcommon, EGL and the protocol
 // headers wayland-scanner generates at build time; never include it from any
 // other file.
-// Depends on platform/backend.h, libwayland, xkbcommon, EGL, xdg-shell and
-// xdg-decoration (generated).
+// Depends on platform/backend.h, libwayland, xkbcommon, EGL, xdg-shell,
+// xdg-decoration, pointer-constraints and relative-pointer (generated).
 #pragma once
 
 #include "platform/backend.h"
@@ -16,8 +16,12 @@
 #include <wayland-egl.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include "pointer-constraints-unstable-v1-client-protocol.h"
+#include "relative-pointer-unstable-v1-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
+
+#include "platform/wayland/shm.h"
 
 #include <chrono>
 #include <cstdint>
@@ -29,6 +33,11 @@
 #include <unordered_map>
 #include <vector>
 
+// libdecor's objects (decor.cpp; libdecor.h is included there only).
+struct libdecor;
+struct libdecor_frame;
+struct libdecor_configuration;
+
 namespace plat::wl {
 
 // One wl_output as the compositor describes it.
@@ -39,15 +48,36 @@ struct Output {
     std::int32_t mode_w = 0, mode_h = 0;  // current mode, device pixels
 };
 
-// One native window.  Only top-level windows have a surface: the GL picture
-// goes to the toplevel's own wl_surface.  Child windows (status bar, image
-// buttons) are records without a surface.
+// A child window's own part (child.cpp): a wl_subsurface of its parent's
+// surface, placed and sized in the parent's client coordinates (the logical
+// coordinates of the surfaces), drawn in 2-D into a canvas of device pixels
+// (logical size x the toplevel's scale) that is copied into whichever of two
+// shared-memory buffers the compositor is not holding when it is committed.
+struct ChildSurface {
+    wl_subsurface* subsurface = nullptr;
+    std::int32_t x = 0, y = 0;           // in the parent's client area
+    bool visible = false;
+    bool dirty = false;                  // the canvas changed since the last commit
+    bool state_dirty = false;            // input region or visibility to commit
+    RECT damage{};                       // device pixels changed since the last commit
+    std::int32_t scale_sent = 0;         // buffer scale last committed
+    std::int32_t canvas_w = 0, canvas_h = 0;
+    std::vector<std::uint32_t> canvas;   // premultiplied ARGB, device pixels
+    bool shaped = false;                 // shape: the rectangles below
+    std::vector<RECT> shape;             // window (= client) coordinates
+    std::unique_ptr<ShmBuffer> buffers[2];
+};
+
+// One native window.  Top-level windows are xdg_toplevel surfaces and the GL
+// picture goes to their own wl_surface; child windows (status bar, image
+// buttons) are subsurfaces (child below).
 //
-// Sizes: the program sees device pixels (the GL surface's pixels): a window
-// asked for as 800 x 600 has an 800 x 600 client area and an 800 x 600 GL
-// buffer; on an output of scale 2 its surface is 400 x 300 in the
-// compositor's logical coordinates.  logical_w/h are the surface's size in
-// logical coordinates; the client area is logical * scale.
+// Sizes: the program sees logical pixels (the compositor's surface
+// coordinates) and GL draws in device pixels: a window asked for as
+// 800 x 600 has an 800 x 600 surface and client area wherever it is, and on
+// an output of scale 2 an 1600 x 1200 GL buffer (buffer scale 2).  Mouse
+// positions are surface coordinates.  logical_w/h are the surface's size
+// (the client area); the GL buffer is logical * scale.
 struct NativeWin {
     HWND hwnd = 0;
     HWND parent = 0;
@@ -60,9 +90,12 @@ struct NativeWin {
     xdg_surface* xdg = nullptr;
     xdg_toplevel* toplevel = nullptr;
     zxdg_toplevel_decoration_v1* decoration = nullptr;
+    // A window framed by libdecor (decor.cpp) has its role objects inside
+    // the frame: xdg and toplevel above stay null.
+    libdecor_frame* frame = nullptr;
     bool shown = false;        // the xdg role objects exist
     bool configured = false;   // the first configure of the role objects was acked
-    std::int32_t want_w = 1, want_h = 1;        // size the program asked for (device pixels)
+    std::int32_t want_w = 1, want_h = 1;        // size the program asked for (logical)
     std::int32_t logical_w = 1, logical_h = 1;  // the surface's size (logical)
     std::int32_t scale = 1;                     // buffer scale in use
     bool scale_sent = false;                    // set_buffer_scale sent for scale
@@ -80,8 +113,12 @@ struct NativeWin {
     wl_egl_window* egl_window = nullptr;
     EGLSurface egl_surface = EGL_NO_SURFACE;
 
-    std::int32_t client_w() const { return logical_w * scale; }
-    std::int32_t client_h() const { return logical_h * scale; }
+    std::unique_ptr<ChildSurface> child;  // child windows only
+
+    std::int32_t client_w() const { return logical_w; }
+    std::int32_t client_h() const { return logical_h; }
+    std::int32_t buffer_w() const { return logical_w * scale; }  // GL buffer, device pixels
+    std::int32_t buffer_h() const { return logical_h * scale; }
 };
 
 // A native cursor: a theme cursor by name (drawn at the output's scale) or
@@ -122,17 +159,18 @@ public:
                      std::int32_t h) override;
     bool window_rect(HWND hwnd, RECT& outer, POINT& client_origin) override;
     bool client_size(HWND hwnd, std::int32_t& w, std::int32_t& h) override;
-    void set_shape(HWND, const RECT*, std::int32_t) override {}
+    bool drawable_size(HWND hwnd, std::int32_t& w, std::int32_t& h) override;
+    void set_shape(HWND hwnd, const RECT* rects, std::int32_t n) override;
     void set_cursor(HWND hwnd, HCURSOR cursor) override;
     void set_focus(HWND) override {}
 
-    // 2-D drawing is not done on Wayland yet: child windows have no surface.
-    void fill_rect(HWND, const RECT&, COLORREF) override {}
-    void draw_line(HWND, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                   COLORREF) override {}
-    void draw_text(HWND, const RECT&, const char*, COLORREF) override {}
-    void put_image(HWND, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                   const std::uint32_t*, std::int32_t) override {}
+    // 2-D drawing into child windows (child.cpp); top-level windows are GL's.
+    void fill_rect(HWND hwnd, const RECT& r, COLORREF color) override;
+    void draw_line(HWND hwnd, std::int32_t x0, std::int32_t y0, std::int32_t x1,
+                   std::int32_t y1, COLORREF color) override;
+    void draw_text(HWND hwnd, const RECT& r, const char* utf8, COLORREF color) override;
+    void put_image(HWND hwnd, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
+                   const std::uint32_t* pixels, std::int32_t stride_pixels) override;
     void flush() override;
 
     std::uintptr_t stock_cursor(std::uintptr_t id) override;
@@ -141,15 +179,16 @@ public:
     void set_icon(HWND, std::int32_t, std::int32_t, const std::uint32_t*) override {}
 
     bool get_cursor_pos(POINT& p) override;
-    void set_cursor_pos(std::int32_t, std::int32_t) override {}
+    void set_cursor_pos(std::int32_t x, std::int32_t y) override;  // lock.cpp
     bool grab_pointer(HWND hwnd) override;
-    void ungrab_pointer() override { grab_ = 0; }
+    void ungrab_pointer() override;
     HWND focus_window() override { return keyboard_focus_; }
 
     bool next_event(NativeEvent& ev) override;
     void wait_events(std::int32_t timeout_ms) override;
 
-    std::int32_t message_box(const char*, const char*, UINT) override { return 0; }
+    // A box of its own (msgbox.cpp); modal: see held_back.
+    std::int32_t message_box(const char* text, const char* caption, UINT style) override;
 
     std::int32_t pixel_format_count() override;
     bool describe_pixel_format(std::int32_t format, PIXELFORMATDESCRIPTOR& out) override;
@@ -166,8 +205,11 @@ public:
     wl_compositor* compositor = nullptr;
     std::uint32_t compositor_version = 0;
     wl_shm* shm = nullptr;
+    wl_subcompositor* subcompositor = nullptr;
     xdg_wm_base* wm_base = nullptr;
     zxdg_decoration_manager_v1* decoration_manager = nullptr;
+    zwp_pointer_constraints_v1* constraints = nullptr;             // free look (lock.cpp)
+    zwp_relative_pointer_manager_v1* relative_manager = nullptr;
     wl_seat* seat = nullptr;
     std::uint32_t seat_version = 0;
     std::vector<std::unique_ptr<Output>> outputs;
@@ -191,6 +233,14 @@ public:
                  std::int32_t scale);
     void push(const NativeEvent& ev);
 
+    // Message boxes (msgbox.cpp).  While one is up (modal_boxes > 0), push()
+    // drops what held_back() says: pointer and keyboard input for the
+    // program's windows, except the release of a button held since before
+    // the box opened (modal_buttons), and their close requests.
+    std::int32_t modal_boxes = 0;
+    WPARAM modal_buttons = 0;
+    bool held_back(const NativeEvent& ev);
+
     // Input (input.cpp)
     void seat_capabilities(std::uint32_t caps);
     void release_input();
@@ -212,6 +262,61 @@ public:
     // Queues the key repeats that are due.
     void run_repeat();
     void forget_window_input(HWND hwnd);
+
+    // Child windows (child.cpp)
+    bool create_child(HWND hwnd, const NativeWindowSpec& desc);
+    void destroy_child(NativeWin& w);
+    void show_child(NativeWin& w, bool show);
+    void move_child(NativeWin& w, std::int32_t x, std::int32_t y, std::int32_t width,
+                    std::int32_t height);
+    // Commits the children whose canvas or state changed (a child whose two
+    // buffers are both held by the compositor waits for a later call).
+    void commit_children();
+    // The top-level window's scale changed: its children's canvases follow.
+    void rescale_children(HWND top);
+    // The top-level window of hwnd (itself for a top-level window), and
+    // where hwnd's client area lies in the top-level's client area.
+    NativeWin* top_of(HWND hwnd);
+    POINT offset_in_top(HWND hwnd);
+
+    // Capture (capture.cpp): the pointer message msg at pointer_pos_ in
+    // pointer_focus_, given to the capture window while there is one.
+    void deliver_pointer(UINT msg, std::uint32_t time);
+    // After each dispatch of what the compositor sent: a capture window
+    // whose pointer has left all the program's surfaces hears of it.
+    void pointer_settle();
+
+    // Free look (lock.cpp): the pointer locked on a window and moved by
+    // relative motion where other window systems warp it.
+    void start_relative_pointer();  // once the seat's pointer exists
+    void stop_relative_pointer();   // before the seat's pointer goes
+    // Ends free look; hint: leave the pointer where the program saw it.
+    void end_free_look(bool hint);
+    // Pointer motion to hwnd at surface coordinates x, y: the client
+    // position to report (counted from the last one while a lock is asked
+    // for but not holding).
+    POINT free_look_motion(HWND hwnd, wl_fixed_t x, wl_fixed_t y);
+    void free_look_relative(std::uint32_t time, wl_fixed_t dx, wl_fixed_t dy);
+    void free_look_locked(bool locked);
+    // next_event hands ev to the core; swap_buffers ends a frame of hwnd.
+    void free_look_handed(const NativeEvent& ev);
+    void free_look_frame(HWND hwnd);
+
+    // Client-side frames (decor.cpp): libdecor draws them where the
+    // compositor does not (no xdg-decoration; KVX_WAYLAND_DECORATIONS=client
+    // or =server decides instead).
+    bool wants_client_decorations() const;
+    // Gives w its role through a libdecor frame and maps it; false when the
+    // window takes the plain xdg-shell path (frames not wanted, no libdecor).
+    bool show_decorated(NativeWin& w);
+    void decorated_configure(NativeWin& w, libdecor_configuration* c);
+    void decorated_resized(NativeWin& w);  // after the program's MoveWindow
+    void decorated_title(NativeWin& w);
+    void destroy_decorated(NativeWin& w);
+    void end_decorations();  // at the end, before the connection closes
+    // The xdg_toplevel inside w's libdecor frame (null without one): the
+    // parent of a message box (msgbox.cpp).
+    xdg_toplevel* decorated_toplevel(NativeWin& w);
 
     // Surfaces (backend.cpp)
     void surface_enter(wl_surface* s, wl_output* o);
@@ -246,12 +351,30 @@ private:
 
     // Pointer
     wl_pointer* pointer_ = nullptr;
+    zwp_relative_pointer_v1* relative_pointer_ = nullptr;
+    double abs_x_ = 0, abs_y_ = 0;  // the last pointer motion, surface coordinates
+    struct FreeLook {
+        HWND hwnd = 0;                          // the window holding the pointer
+        zwp_locked_pointer_v1* lock = nullptr;  // asked for (one-shot)
+        bool active = false;                    // the compositor holds the pointer
+        bool handed = false;                    // a move went to the core since set_cursor_pos
+        double x = 0, y = 0;                    // where the pointer stands (client)
+    };
+    FreeLook look_;
+
+    // libdecor (decor.cpp), started with the first framed window.
+    libdecor* decor_ = nullptr;
+    bool decor_tried_ = false;
     std::uint32_t pointer_serial_ = 0;
     HWND pointer_focus_ = 0;
-    POINT pointer_pos_{};      // client (device) coordinates in pointer_focus_
+    POINT pointer_pos_{};      // client (surface) coordinates in pointer_focus_
     bool pointer_known_ = false;
     WPARAM buttons_ = 0;       // MK_LBUTTON, MK_RBUTTON, MK_MBUTTON held
     HWND grab_ = 0;
+    bool pointer_gone_ = false;  // left our surfaces, not yet told to the capture window
+    POINT last_top_pos_{};       // the pointer's last place in its top-level's client area
+    HWND last_top_ = 0;          // that top-level window
+    POINT grab_last_{};          // its last place in the capture window's top-level
     wl_surface* cursor_surface_ = nullptr;
     std::map<std::int32_t, wl_cursor_theme*> themes_;  // by scale
     std::vector<std::unique_ptr<NativeCursor>> cursors_;

@@ -5,9 +5,12 @@
 // by the mouse and the keyboard (Enter, Tab, arrows, Y/N, Escape), centred on
 // the screen.  While it is up, the program's other windows keep working
 // through plat::core_pump_modal(); the dialog's own events never reach the
-// program's queue.
-// Depends on x11_internal.h (Xlib, Xft).
+// program's queue.  The buttons, layout and key rules are the shared ones
+// of core/msgbox_layout.h.
+// Depends on x11_internal.h (Xlib, Xft) and core/msgbox_layout.h.
 #include "platform/x11/internal.h"
+
+#include "platform/core/msgbox_layout.h"
 
 #include <X11/keysym.h>
 #include <poll.h>
@@ -21,95 +24,19 @@
 
 namespace plat::x11 {
 
-namespace {
-
-// Sizes at 96 dpi; the box is drawn at the desktop's scale.
-constexpr std::int32_t kPad = 18;
-constexpr std::int32_t kButtonW = 88;
-constexpr std::int32_t kButtonH = 28;
-constexpr std::int32_t kButtonGap = 10;
-constexpr std::int32_t kMinWidth = 260;
-constexpr std::int32_t kMaxTextWidth = 480;
-constexpr std::int32_t kFontPx = 14;
-constexpr std::int32_t kIconSize = 32;
-constexpr std::int32_t kIconGap = 12;  // between the icon and the text
-
-// Replaces every byte that does not start a well-formed UTF-8 sequence by '?'.
-std::string valid_utf8(const char* s) {
-    std::string out;
-    if (s == nullptr) return out;
-    const std::size_t n = std::strlen(s);
-    for (std::size_t i = 0; i < n;) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        std::size_t len = 0;
-        if (c < 0x80) len = 1;
-        else if (c >= 0xC2 && c <= 0xDF) len = 2;
-        else if (c >= 0xE0 && c <= 0xEF) len = 3;
-        else if (c >= 0xF0 && c <= 0xF4) len = 4;
-        bool ok = len > 0 && i + len <= n;
-        for (std::size_t k = 1; ok && k < len; ++k)
-            ok = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
-        if (ok) {
-            out.append(s + i, len);
-            i += len;
-        } else {
-            out += '?';
-            i += 1;
-        }
-    }
-    return out;
-}
-
-std::size_t utf8_next(const std::string& s, std::size_t i) {
-    ++i;
-    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
-    return i;
-}
-
-}  // namespace
+using namespace plat::msgbox;
 
 class MessageBoxWindow {
 public:
-    struct Button {
-        const char* label;
-        std::int32_t id;
-        XRectangle r;
-    };
-
     MessageBoxWindow(X11Backend& b, const std::string& text, const std::string& caption,
                      UINT style)
-        : b_(b), caption_(caption) {
-        switch (style & MB_TYPEMASK) {
-            case MB_OKCANCEL:
-                buttons_ = {{"OK", IDOK, {}}, {"Cancel", IDCANCEL, {}}};
-                break;
-            case MB_YESNOCANCEL:
-                buttons_ = {{"Yes", IDYES, {}}, {"No", IDNO, {}}, {"Cancel", IDCANCEL, {}}};
-                break;
-            case MB_YESNO:
-                buttons_ = {{"Yes", IDYES, {}}, {"No", IDNO, {}}};
-                break;
-            default:  // MB_OK and the kinds of box not offered here
-                buttons_ = {{"OK", IDOK, {}}};
-                break;
-        }
-        // The default button: MB_DEFBUTTON1 (0), MB_DEFBUTTON2, MB_DEFBUTTON3.
-        const std::size_t def = (style & MB_DEFMASK) / MB_DEFBUTTON2;
-        focus_ = def < buttons_.size() ? def : 0;
-        escape_ = buttons_.back().id;  // Cancel, No, or OK
-        switch (style & MB_ICONMASK) {
-            case MB_ICONERROR:
-            case MB_ICONQUESTION:
-            case MB_ICONWARNING:
-            case MB_ICONINFORMATION:
-                icon_ = style & MB_ICONMASK;
-                break;
-            default:  // none, or no icon the layer knows
-                break;
-        }
+        : b_(b), caption_(caption), box_(text, style) {
         dpi_ = b_.read_dpi();  // the desktop's scale as it is now
         font_ = b_.font_px(px(kFontPx));
-        if (font_ != nullptr) wrap(text);
+        if (font_ != nullptr)
+            box_.layout([this](std::int32_t v) { return px(v); },
+                        [this](const std::string& l) { return text_width(l); },
+                        font_->ascent + font_->descent);
     }
 
     ~MessageBoxWindow() {
@@ -136,7 +63,6 @@ private:
     }
     // v pixels at 96 dpi, at the box's scale.
     std::int32_t px(std::int32_t v) const { return X11Backend::scaled(v, dpi_); }
-    void wrap(const std::string& text);
     void paint();
     void paint_icon();
     void polygon(const std::vector<XPointDouble>& points, COLORREF c);
@@ -144,102 +70,39 @@ private:
     void fill(const XRectangle& r, COLORREF c);
     void frame(const XRectangle& r, COLORREF c, int thickness);
     void string_at(const std::string& s, int x, int baseline, COLORREF c);
-    std::int32_t button_at(int x, int y) const;
 
     X11Backend& b_;
     std::string caption_;
-    std::vector<Button> buttons_;
-    std::vector<std::string> lines_;
-    std::size_t focus_ = 0;
-    std::int32_t pressed_ = -1;
-    unsigned pressed_key_ = 0;
-    std::int32_t escape_ = IDOK;
-    std::int32_t result_ = 0;
-    UINT icon_ = 0;  // MB_ICONERROR, MB_ICONQUESTION, MB_ICONWARNING, MB_ICONINFORMATION
+    Box box_;  // buttons, layout, keyboard and mouse rules
     std::int32_t dpi_ = 96;
     XftFont* font_ = nullptr;
     XftDraw* draw_ = nullptr;
     ::Window win_ = 0;
-    std::int32_t width_ = 0, height_ = 0, line_h_ = 16;
-    std::int32_t text_x_ = 0, text_y_ = 0;  // the first line's top-left corner
 };
 
-void MessageBoxWindow::wrap(const std::string& text) {
-    // Paragraphs at line breaks, words at blanks, over-long words at characters.
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t nl = text.find('\n', start);
-        std::string para = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-        if (!para.empty() && para.back() == '\r') para.pop_back();
-        std::string line;
-        std::size_t i = 0;
-        while (i < para.size()) {
-            std::size_t j = para.find(' ', i);
-            if (j == std::string::npos) j = para.size();
-            std::string word = para.substr(i, j - i);
-            const std::string trial = line.empty() ? word : line + " " + word;
-            if (text_width(trial) <= px(kMaxTextWidth)) {
-                line = trial;
-            } else {
-                if (!line.empty()) lines_.push_back(line);
-                line.clear();
-                while (text_width(word) > px(kMaxTextWidth)) {
-                    std::size_t cut = 0, k = 0;
-                    while (k < word.size() && text_width(word.substr(0, k)) <= px(kMaxTextWidth)) {
-                        cut = k;
-                        k = utf8_next(word, k);
-                    }
-                    if (k >= word.size() && text_width(word) <= px(kMaxTextWidth)) break;
-                    if (cut == 0) cut = utf8_next(word, 0);
-                    lines_.push_back(word.substr(0, cut));
-                    word = word.substr(cut);
-                }
-                line = word;
-            }
-            i = j + 1;
-        }
-        lines_.push_back(line);
-        if (nl == std::string::npos) break;
-        start = nl + 1;
-    }
+namespace {
+XRectangle x_rect(const RECT& r) {
+    return {static_cast<short>(r.left), static_cast<short>(r.top),
+            static_cast<unsigned short>(r.right - r.left),
+            static_cast<unsigned short>(r.bottom - r.top)};
 }
+}  // namespace
 
 bool MessageBoxWindow::open() {
     if (font_ == nullptr) return false;
     Display* dpy = b_.dpy;
-    line_h_ = font_->ascent + font_->descent + px(2);
-    std::int32_t text_w = 0;
-    for (const std::string& l : lines_) text_w = std::max(text_w, text_width(l));
-    const std::int32_t n = static_cast<std::int32_t>(buttons_.size());
-    const std::int32_t pad = px(kPad), button_w = px(kButtonW), button_h = px(kButtonH),
-                       gap = px(kButtonGap);
-    const std::int32_t buttons_w = n * button_w + (n - 1) * gap;
-    const std::int32_t icon = icon_ != 0 ? px(kIconSize) : 0;
-    text_x_ = pad + (icon_ != 0 ? icon + px(kIconGap) : 0);
-    width_ = std::max({px(kMinWidth), text_x_ + text_w + pad, buttons_w + 2 * pad});
-    const std::int32_t text_h = static_cast<std::int32_t>(lines_.size()) * line_h_;
-    // A text shorter than the icon is centred beside it.
-    const std::int32_t content_h = std::max(text_h, icon);
-    text_y_ = pad + (content_h - text_h) / 2;
-    height_ = pad + content_h + pad + button_h + pad;
-    // Buttons in a row, right-aligned as on the original platform.
-    std::int32_t x = width_ - pad - buttons_w;
-    for (Button& bt : buttons_) {
-        bt.r = {static_cast<short>(x), static_cast<short>(height_ - pad - button_h),
-                static_cast<unsigned short>(button_w), static_cast<unsigned short>(button_h)};
-        x += button_w + gap;
-    }
+    const std::int32_t width = box_.width, height = box_.height;
     std::int32_t sw = 0, sh = 0;
     b_.screen_size(sw, sh);
-    const int px = std::max(0, (sw - width_) / 2), py = std::max(0, (sh - height_) / 2);
+    const int px = std::max(0, (sw - width) / 2), py = std::max(0, (sh - height) / 2);
 
     XSetWindowAttributes a{};
     a.background_pixel = b_.pixel_of(RGB(240, 240, 240));
     a.border_pixel = b_.pixel_of(RGB(100, 100, 100));
     a.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
                    ButtonReleaseMask | StructureNotifyMask | FocusChangeMask;
-    win_ = XCreateWindow(dpy, b_.root, px, py, static_cast<unsigned>(width_),
-                         static_cast<unsigned>(height_), 1, CopyFromParent, InputOutput,
+    win_ = XCreateWindow(dpy, b_.root, px, py, static_cast<unsigned>(width),
+                         static_cast<unsigned>(height), 1, CopyFromParent, InputOutput,
                          CopyFromParent, CWBackPixel | CWBorderPixel | CWEventMask, &a);
     if (win_ == 0) return false;
     b_.boxes[win_] = this;
@@ -251,8 +114,8 @@ bool MessageBoxWindow::open() {
         sz->flags = USPosition | PPosition | PMinSize | PMaxSize | PWinGravity;
         sz->x = px;
         sz->y = py;
-        sz->min_width = sz->max_width = width_;
-        sz->min_height = sz->max_height = height_;
+        sz->min_width = sz->max_width = width;
+        sz->min_height = sz->max_height = height;
         sz->win_gravity = NorthWestGravity;
         XSetWMNormalHints(dpy, win_, sz);
         XFree(sz);
@@ -309,26 +172,27 @@ void MessageBoxWindow::string_at(const std::string& s, int x, int baseline, COLO
 
 void MessageBoxWindow::paint() {
     if (draw_ == nullptr) return;
-    fill({0, 0, static_cast<unsigned short>(width_), static_cast<unsigned short>(height_)},
-         RGB(240, 240, 240));
+    fill({0, 0, static_cast<unsigned short>(box_.width), static_cast<unsigned short>(box_.height)},
+         kBackground);
     paint_icon();
-    int baseline = text_y_ + font_->ascent;
-    for (const std::string& l : lines_) {
-        string_at(l, text_x_, baseline, RGB(0, 0, 0));
-        baseline += line_h_;
+    int baseline = box_.text_y + font_->ascent;
+    for (const std::string& l : box_.lines) {
+        string_at(l, box_.text_x, baseline, kTextColour);
+        baseline += box_.line_h;
     }
-    for (std::size_t i = 0; i < buttons_.size(); ++i) {
-        const Button& bt = buttons_[i];
-        const bool down = pressed_ == static_cast<std::int32_t>(i);
-        fill(bt.r, down ? RGB(204, 228, 247) : RGB(225, 225, 225));
-        if (i == focus_)
-            frame(bt.r, RGB(0, 120, 215), px(2));
+    for (std::size_t i = 0; i < box_.buttons.size(); ++i) {
+        const Button& bt = box_.buttons[i];
+        const XRectangle r = x_rect(bt.r);
+        const bool down = box_.pressed == static_cast<std::int32_t>(i);
+        fill(r, down ? kButtonDown : kButtonFace);
+        if (i == box_.focus)
+            frame(r, kFocusFrame, px(2));
         else
-            frame(bt.r, RGB(173, 173, 173), px(1));
+            frame(r, kButtonFrame, px(1));
         const std::string label = bt.label;
-        const int tx = bt.r.x + (bt.r.width - text_width(label)) / 2;
-        const int ty = bt.r.y + (bt.r.height - (font_->ascent + font_->descent)) / 2 + font_->ascent;
-        string_at(label, tx, ty, RGB(0, 0, 0));
+        const int tx = r.x + (r.width - text_width(label)) / 2;
+        const int ty = r.y + (r.height - (font_->ascent + font_->descent)) / 2 + font_->ascent;
+        string_at(label, tx, ty, kTextColour);
     }
     XFlush(b_.dpy);
 }
@@ -363,7 +227,7 @@ void MessageBoxWindow::glyph(const char* s, double cx, double cy, COLORREF c) {
 }
 
 void MessageBoxWindow::paint_icon() {
-    if (icon_ == 0) return;
+    if (box_.icon == 0) return;
     const double size = px(kIconSize);
     const double left = px(kPad), top = px(kPad);
     const double cx = left + size / 2, cy = top + size / 2;
@@ -376,7 +240,7 @@ void MessageBoxWindow::paint_icon() {
         }
         polygon(pts, c);
     };
-    switch (icon_) {
+    switch (box_.icon) {
         case MB_ICONERROR: {
             // A red disc with a white cross of two bars.
             disc(RGB(220, 38, 38));
@@ -413,20 +277,34 @@ void MessageBoxWindow::paint_icon() {
     }
 }
 
-std::int32_t MessageBoxWindow::button_at(int x, int y) const {
-    for (std::size_t i = 0; i < buttons_.size(); ++i) {
-        const XRectangle& r = buttons_[i].r;
-        if (x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height)
-            return static_cast<std::int32_t>(i);
-    }
-    return -1;
-}
-
 void MessageBoxWindow::handle(XEvent& xe) {
-    auto has = [this](std::int32_t id) {
-        for (const Button& bt : buttons_)
-            if (bt.id == id) return true;
-        return false;
+    // The key's unshifted keysym in the box's terms.
+    auto key_of = [&](KeySym ks) {
+        switch (ks) {
+            case XK_Tab:
+                return (xe.xkey.state & ShiftMask) != 0 ? Key::Prev : Key::Next;
+            case XK_Right:
+            case XK_Down:
+                return Key::Next;
+            case XK_ISO_Left_Tab:
+            case XK_Left:
+            case XK_Up:
+                return Key::Prev;
+            case XK_Return:
+            case XK_KP_Enter:
+            case XK_space:
+                return Key::Accept;
+            case XK_Escape:
+                return Key::Escape;
+            case XK_y:
+                return Key::Yes;
+            case XK_n:
+                return Key::No;
+            case XK_c:
+                return Key::Cancel;
+            default:
+                return Key::Other;
+        }
     };
     switch (xe.type) {
         case Expose:
@@ -435,65 +313,34 @@ void MessageBoxWindow::handle(XEvent& xe) {
         case MapNotify:
             b_.take_focus(win_);
             break;
-        case KeyPress: {
-            const KeySym ks = XLookupKeysym(&xe.xkey, 0);
-            const std::size_t n = buttons_.size();
-            if (ks == XK_Tab || ks == XK_Right || ks == XK_Down) {
-                const bool back = ks == XK_Tab && (xe.xkey.state & ShiftMask) != 0;
-                focus_ = back ? (focus_ + n - 1) % n : (focus_ + 1) % n;
-                paint();
-            } else if (ks == XK_ISO_Left_Tab || ks == XK_Left || ks == XK_Up) {
-                focus_ = (focus_ + n - 1) % n;
-                paint();
-            } else {
-                // Answers come with the key's release, so the release stays
-                // with the box and never reaches the program's window.
-                pressed_key_ = xe.xkey.keycode;
-            }
+        case KeyPress:
+            if (box_.key_press(key_of(XLookupKeysym(&xe.xkey, 0)), xe.xkey.keycode)) paint();
             break;
-        }
-        case KeyRelease: {
-            if (xe.xkey.keycode != pressed_key_) break;  // pressed before the box came up
-            pressed_key_ = 0;
-            const KeySym ks = XLookupKeysym(&xe.xkey, 0);
-            if (ks == XK_Return || ks == XK_KP_Enter || ks == XK_space) {
-                result_ = buttons_[focus_].id;
-            } else if (ks == XK_Escape) {
-                result_ = escape_;
-            } else if (ks == XK_y && has(IDYES)) {
-                result_ = IDYES;
-            } else if (ks == XK_n && has(IDNO)) {
-                result_ = IDNO;
-            } else if (ks == XK_c && has(IDCANCEL)) {
-                result_ = IDCANCEL;
-            }
+        case KeyRelease:
+            box_.key_release(key_of(XLookupKeysym(&xe.xkey, 0)), xe.xkey.keycode);
             break;
-        }
         case ButtonPress:
             if (xe.xbutton.button == Button1) {
-                pressed_ = button_at(xe.xbutton.x, xe.xbutton.y);
-                if (pressed_ >= 0) focus_ = static_cast<std::size_t>(pressed_);
+                box_.button_press(xe.xbutton.x, xe.xbutton.y);
                 paint();
             }
             break;
         case ButtonRelease:
             if (xe.xbutton.button == Button1) {
-                const std::int32_t at = button_at(xe.xbutton.x, xe.xbutton.y);
-                if (at >= 0 && at == pressed_) result_ = buttons_[static_cast<std::size_t>(at)].id;
-                pressed_ = -1;
+                box_.button_release(xe.xbutton.x, xe.xbutton.y);
                 paint();
             }
             break;
         case ClientMessage:
             if (xe.xclient.message_type == b_.atoms.wm_protocols && xe.xclient.format == 32 &&
                 static_cast<Atom>(xe.xclient.data.l[0]) == b_.atoms.wm_delete_window)
-                result_ = escape_;
+                box_.close();
             break;
         case DestroyNotify:
             // Destroyed from outside: answer as the close box would.
             b_.boxes.erase(win_);
             win_ = 0;
-            result_ = escape_;
+            box_.close();
             break;
         default:
             break;
@@ -503,23 +350,23 @@ void MessageBoxWindow::handle(XEvent& xe) {
 std::int32_t MessageBoxWindow::run() {
     Display* dpy = b_.dpy;
     paint();
-    while (result_ == 0) {
+    while (box_.result == 0) {
         // The box's own events first; the program's are held for its queue.
-        while (result_ == 0 && XPending(dpy) > 0) {
+        while (box_.result == 0 && XPending(dpy) > 0) {
             XEvent xe;
             XNextEvent(dpy, &xe);
             if (b_.answer_ping(xe)) continue;  // the box's, and the program's windows'
             if (!b_.route_to_box(xe)) b_.held_events.push_back(xe);
         }
-        if (result_ != 0) break;
+        if (box_.result != 0) break;
         core_pump_modal();  // the program's other windows keep working
-        if (result_ != 0) break;
+        if (box_.result != 0) break;
         if (b_.held_events.empty() && XPending(dpy) == 0) {
             pollfd p{ConnectionNumber(dpy), POLLIN, 0};
             ::poll(&p, 1, 15);
         }
     }
-    return result_;
+    return box_.result;
 }
 
 bool X11Backend::route_to_box(XEvent& xe) {

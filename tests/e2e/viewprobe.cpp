@@ -2,16 +2,30 @@
 // 400 by 300 window at (300, 200), applies the mouse view every frame with
 // speed 2, and when the frame loop ends prints the view variables and the
 // frame count on standard output.  It prints "READY" after its first frame.
+// With the argument "freelook" it turns the view with free look (MOUSEFREE)
+// instead, until the first key release.  Last it prints the sizes it saw:
+// WIDTH and HEIGHT, and at the last frame the client area, the drawable and
+// the GL viewport.
 #include <GL/gl.h>
 
 #include <cstdio>
+#include <cstring>
 
+#include "Kalvox/KvxRender.h"
 #include "Kalvox/KvxWindow.h"
 
 using namespace kvx;
 
 namespace {
+// The sizes seen at the last frame.
+plat::RECT client{};
+std::int32_t drawable_w = 0, drawable_h = 0;
+GLint viewport[4] = {};
+
 void DRAW() {
+    plat::GetClientRect(HWINDOW, &client);
+    plat::GetWindowDrawableSize(HWINDOW, &drawable_w, &drawable_h);
+    glGetIntegerv(GL_VIEWPORT, viewport);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
@@ -23,16 +37,20 @@ void DRAW() {
 }
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    MOUSEFREE = argc > 1 && std::strcmp(argv[1], "freelook") == 0;
     OGLWINDOWSETTING(ARROW, "", GENERIC, "");
     CREATEOGLWINDOW("Kalvox view probe", 400, 300, 32, false);
     plat::MoveWindow(HWINDOW, 300, 200, 400, 300, 1);
     MSPEED = 2;  // drags count from the start, before the first frame
+    OPENGL_INIT(100, 0, 0, 0, 0);  // the viewport, in the drawable's pixels
     do {
         SETGLMSGWITHFPS(DCWINDOW, DRAW);
     } while (ACTIVE);
     DELETEOGLWINDOW();
     std::printf("XROT %g YROT %g DEPTH %g FRAMES %d\n", static_cast<double>(XROT),
                 static_cast<double>(YROT), static_cast<double>(DEPTH), FPSCOUNT);
+    std::printf("SIZE %dx%d CLIENT %dx%d DRAWABLE %dx%d VIEWPORT %dx%d\n", WIDTH, HEIGHT,
+                client.right, client.bottom, drawable_w, drawable_h, viewport[2], viewport[3]);
     return 0;
 }

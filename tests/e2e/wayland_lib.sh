@@ -16,7 +16,8 @@ WL_USER=kvxwl
 SWAY_PID=""
 
 # start_sway [SCALE]: a headless sway with one 800 x 600
-# output of integer scale SCALE (default 1); sets WAYLAND_DISPLAY (the
+# output of integer scale SCALE (default 1), pointer locks allowed (sway
+# allows them only with a seat configuration); sets WAYLAND_DISPLAY (the
 # socket's full path), SWAYSOCK and SWAY_PID, and unsets DISPLAY.
 start_sway() {
   scale=${1:-1}
@@ -29,6 +30,8 @@ xwayland disable
 default_border none
 default_floating_border none
 for_window [app_id="kvx_viewprobe"] floating enable
+for_window [app_id="example_buttons"] floating enable
+seat * pointer_constraint enable
 EOF
   if [ "$(id -u)" -eq 0 ]; then
     # Scripts may run side by side: whichever comes first makes the user.

@@ -1,7 +1,8 @@
 #!/bin/sh
 # End to end: the meadow program natively on Wayland (a headless sway, no X
-# server), driven through the test injector: the question goes to standard
-# error and its answer 0 gives full screen, which covers the output; the
+# server), driven through the test injector: the question comes in a message
+# box (wayland_msgbox.sh tests it), Enter answers Yes and full screen covers
+# the output; the
 # picture (ground, swaying grass); a left drag turns and a right drag zooms
 # the view; Escape ends it with exit code 0; so does the compositor's close
 # request; DISPLAY makes X11 the choice unless KVX_BACKEND says wayland;
@@ -20,10 +21,17 @@ LOST="Kalvox: lost the connection to the Wayland compositor"
 QUESTION="Settare lo schermo intero?  "
 cd "$(dirname "$MEADOW")"
 
-# start: runs the meadow and waits until its window is on the screen.
+# answer: answers the meadow's question box with Enter (Yes).
+answer() {
+  view kalvox-message .name >/dev/null
+  inject "key Return" sync
+}
+# start: runs the meadow, answers its question and waits until its window is
+# on the screen.
 start() {
   "$MEADOW" >"$TMP/out" 2>"$TMP/err" </dev/null &
   PID=$!; PIDS="$PIDS $PID"
+  answer
   name=$(view meadow .name)
   [ "$name" = "$TITLE" ] || fail "window title \"$name\""
 }
@@ -31,14 +39,15 @@ start() {
 shows_ground() { wl_shot "$1" && ground "$1"; }
 
 start_sway 1
+start_injector "$INJECTOR"
 
-# --- Started with no X server: the question is answered 0, full screen.
+# --- Started with no X server: the question in a box, answered Yes: full
+# screen.
 start
-grep -qx "Video!" "$TMP/err" && grep -qx "$QUESTION" "$TMP/err" ||
-  { cat "$TMP/err" >&2; fail "the question is not on standard error"; }
+[ ! -s "$TMP/err" ] || { cat "$TMP/err" >&2; fail "something on standard error"; }
 set -- $(view meadow .fullscreen_mode .rect.x .rect.y .rect.width .rect.height)
 [ "$*" = "1 0 0 800 600" ] || fail "full screen: mode, rectangle $*"
-pass "no X server: question on standard error; full screen covers the 800x600 output"
+pass "no X server: the question in a box, Yes: full screen covers the 800x600 output"
 
 # --- The picture: ground, and grass that sways while the ground stays.
 wait_for 10 shows_ground "$TMP/s1.png" || fail "after 10 s: $WHY"
@@ -49,7 +58,6 @@ pass "ground under the grass; a second later the grass has moved ($MOVED pixels)
 
 # --- A left drag turns the view, a right drag zooms it.  The pointer rests
 # in the corner (its cursor off the picture) while screenshots are taken.
-start_injector "$INJECTOR"
 inject "abs 799 599 800 600" sync
 sleep 0.3
 wl_shot "$TMP/before.png"
@@ -78,8 +86,7 @@ pass "a right drag zooms in ($BEFORE -> $AFTER lit pixels)"
 inject "key Escape" sync
 wait_exit "$PID"
 [ "$RC" -eq 0 ] || { cat "$TMP/err" >&2; fail "exit code $RC after Escape"; }
-[ "$(wc -l <"$TMP/err")" -eq 2 ] || { cat "$TMP/err" >&2; fail "more than the question on standard error"; }
-stop_injector
+[ ! -s "$TMP/err" ] || { cat "$TMP/err" >&2; fail "something on standard error"; }
 pass "Escape: exit code 0"
 
 # --- The compositor's close request (swaymsg kill) ends it with exit code 0.
@@ -100,6 +107,7 @@ wait_exit "$PID"
   { cat "$TMP/err" >&2; fail "DISPLAY=:$N: exit code $RC, not the failure of no display"; }
 DISPLAY=":$N" KVX_BACKEND=wayland "$MEADOW" >"$TMP/out" 2>"$TMP/err" </dev/null &
 PID=$!; PIDS="$PIDS $PID"
+answer
 [ "$(view meadow .name)" = "$TITLE" ] || fail "KVX_BACKEND=wayland: no window"
 swaymsg '[app_id="meadow"] kill' >/dev/null
 wait_exit "$PID"
