@@ -8,8 +8,8 @@
 // contexts from EGL's surfaceless platform, for headless GL), "x11" (Xlib +
 // GLX + Xft + Xcursor + XShape), "wayland" (xdg-shell + EGL + xkbcommon).
 // The first use picks one: the KVX_BACKEND environment variable if set, else
-// "x11" when DISPLAY is set, else "wayland" when WAYLAND_DISPLAY names a
-// compositor that answers, else "null".
+// "wayland" when WAYLAND_DISPLAY names a compositor that answers, else "x11"
+// when DISPLAY names an X server that answers, else "null".
 // Internal header: include it only from platform/ and tests.
 #pragma once
 

@@ -1,7 +1,7 @@
 // Backend selection: the first use of backend() picks one (the KVX_BACKEND
-// environment variable if set, else "x11" when DISPLAY is set and the X11
-// backend is built in, else "wayland" when WAYLAND_DISPLAY is set and names a
-// compositor that answers, else "null"); select_backend() replaces it while no
+// environment variable if set, else "wayland" when WAYLAND_DISPLAY is set and
+// names a compositor that answers, else "x11" when DISPLAY is set and names an
+// X server that answers, else "null"; each only when built in); select_backend() replaces it while no
 // window or GL context exists; the reset seam drops it, so the next use
 // chooses again.  The backends built in are listed in one table; each is
 // compiled when its option (KVX_WITH_...) is on.
@@ -59,10 +59,12 @@ Backend& backend() {
         if (!b)
             std::fprintf(stderr, "kvx: backend \"%s\" is not available; using \"null\"\n", want);
     } else {
+        // A Wayland compositor that answers comes first (the X server of a
+        // Wayland desktop is its compatibility layer), then an X display.
         const char* display = std::getenv("DISPLAY");
         const char* wayland = std::getenv("WAYLAND_DISPLAY");
-        if (display != nullptr && *display != '\0') b = make_by_name("x11");
-        else if (wayland != nullptr && *wayland != '\0') b = make_by_name("wayland");
+        if (wayland != nullptr && *wayland != '\0') b = make_by_name("wayland");
+        if (!b && display != nullptr && *display != '\0') b = make_by_name("x11");
     }
     if (!b) b = make_null_backend();
     rt::startup_mark("display connection");

@@ -5,7 +5,8 @@
 # the output; the
 # picture (ground, swaying grass); a left drag turns and a right drag zooms
 # the view; Escape ends it with exit code 0; so does the compositor's close
-# request; DISPLAY makes X11 the choice unless KVX_BACKEND says wayland;
+# request; Wayland stays the choice when DISPLAY is set too, unless
+# KVX_BACKEND says x11;
 # losing the compositor ends it with one line and exit code 1; with no
 # compositor it fails as with no display.
 # Usage: wayland_meadow.sh PATH-TO-MEADOW PATH-TO-INJECTOR
@@ -96,23 +97,23 @@ wait_exit "$PID"
 [ "$RC" -eq 0 ] || { cat "$TMP/err" >&2; fail "exit code $RC after the close request"; }
 pass "close request: exit code 0"
 
-# --- DISPLAY set: X11 is chosen (here no X server answers, so there is no
-# display at all); KVX_BACKEND=wayland chooses Wayland all the same.
+# --- DISPLAY set as well (here naming no X server): Wayland is still the
+# choice; KVX_BACKEND=x11 chooses X11, which finds no server (no display at all).
 N=4242
 while [ -e "/tmp/.X11-unix/X$N" ] || [ -e "/tmp/.X$N-lock" ]; do N=$((N + 1)); done
 DISPLAY=":$N" "$MEADOW" >"$TMP/out" 2>"$TMP/err" </dev/null &
 PID=$!; PIDS="$PIDS $PID"
-wait_exit "$PID"
-[ "$RC" -ne 0 ] && grep -qx "la rispettiva applicazione non è stata inizilizata!" "$TMP/err" ||
-  { cat "$TMP/err" >&2; fail "DISPLAY=:$N: exit code $RC, not the failure of no display"; }
-DISPLAY=":$N" KVX_BACKEND=wayland "$MEADOW" >"$TMP/out" 2>"$TMP/err" </dev/null &
-PID=$!; PIDS="$PIDS $PID"
 answer
-[ "$(view meadow .name)" = "$TITLE" ] || fail "KVX_BACKEND=wayland: no window"
+[ "$(view meadow .name)" = "$TITLE" ] || fail "DISPLAY=:$N: no window on Wayland"
 swaymsg '[app_id="meadow"] kill' >/dev/null
 wait_exit "$PID"
-[ "$RC" -eq 0 ] || fail "KVX_BACKEND=wayland: exit code $RC after the close request"
-pass "DISPLAY set: X11 is chosen; KVX_BACKEND=wayland overrides it"
+[ "$RC" -eq 0 ] || fail "DISPLAY=:$N: exit code $RC after the close request"
+DISPLAY=":$N" KVX_BACKEND=x11 "$MEADOW" >"$TMP/out" 2>"$TMP/err" </dev/null &
+PID=$!; PIDS="$PIDS $PID"
+wait_exit "$PID"
+[ "$RC" -ne 0 ] && grep -qx "la rispettiva applicazione non è stata inizilizata!" "$TMP/err" ||
+  { cat "$TMP/err" >&2; fail "KVX_BACKEND=x11: exit code $RC, not the failure of no display"; }
+pass "DISPLAY set too: Wayland is chosen; KVX_BACKEND=x11 overrides it"
 
 # --- Losing the compositor: one line on standard error, exit code 1.
 start
