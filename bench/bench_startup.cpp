@@ -9,7 +9,13 @@
 // passes each start-up step; the clock starts just before fork().  Prints the
 // medians, the ratios (b)/(a) and (c)/(a), and the median time of each step
 // of (c) since the step before it.
-// Usage: bench_startup [RUNS]   (default 12)
+// The benchmark keeps a connection of its own to the X server while the
+// children run, as a desktop's other clients do: a server left with no client
+// (a bare Xvfb) starts afresh after each program ends, and the next program's
+// XOpenDisplay waits for it (about 35 ms here), the same for all three.
+// --server-resets leaves the server alone, to measure that case too.
+// Usage: bench_startup [RUNS] [--server-resets]   (RUNS default 12)
+#include <X11/Xlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,7 +98,17 @@ long long first_frame(const Trace& t) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 12;
+    int runs = 12;
+    bool hold = true;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--server-resets") == 0) hold = false;
+        else runs = std::max(1, std::atoi(argv[i]));
+    }
+    Display* held = hold ? XOpenDisplay(nullptr) : nullptr;
+    if (hold && held == nullptr) {
+        std::fprintf(stderr, "bench_startup: cannot open the X display\n");
+        return 1;
+    }
     const Program programs[3] = {{"(a) GLX program", KVX_STARTUP_GLX, "."},
                                  {"(b) library window", KVX_STARTUP_LIB, "."},
                                  {"(c) meadow", KVX_STARTUP_MEADOW, MEADOW_DATA_DIR}};
@@ -119,12 +135,14 @@ int main(int argc, char** argv) {
         }
     }
     const double a = bench::median(totals[0]), b = bench::median(totals[1]), c = bench::median(totals[2]);
-    std::printf("process start -> first presented frame, median of %d interleaved runs\n", runs);
+    std::printf("process start -> first presented frame, median of %d interleaved runs%s\n", runs,
+                hold ? "" : " (the server starting afresh before each)");
     for (int i = 0; i < 3; ++i) std::printf("  %-22s %8.1f ms\n", programs[i].label, bench::median(totals[i]));
     std::printf("  ratio (b)/(a)          %8.2f\n", b / a);
     std::printf("  ratio (c)/(a)          %8.2f\n", c / a);
     std::printf("meadow steps (median ms since the step before):\n");
     for (const std::string& phase : order)
         std::printf("  %-40s %8.2f\n", phase.c_str(), bench::median(steps[phase]));
+    if (held != nullptr) XCloseDisplay(held);
     return 0;
 }
