@@ -15,7 +15,6 @@
 // XOpenDisplay waits for it (about 35 ms here), the same for all three.
 // --server-resets leaves the server alone, to measure that case too.
 // Usage: bench_startup [RUNS] [--server-resets]   (RUNS default 12)
-#include <X11/Xlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/startup/display_hold.h"
 #include "bench/timing.h"
 
 namespace {
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--server-resets") == 0) hold = false;
         else runs = std::max(1, std::atoi(argv[i]));
     }
-    Display* held = hold ? XOpenDisplay(nullptr) : nullptr;
+    void* held = hold ? kvx_hold_display() : nullptr;
     if (hold && held == nullptr) {
         std::fprintf(stderr, "bench_startup: cannot open the X display\n");
         return 1;
@@ -143,6 +143,6 @@ int main(int argc, char** argv) {
     std::printf("meadow steps (median ms since the step before):\n");
     for (const std::string& phase : order)
         std::printf("  %-40s %8.2f\n", phase.c_str(), bench::median(steps[phase]));
-    if (held != nullptr) XCloseDisplay(held);
+    if (held != nullptr) kvx_release_display(held);
     return 0;
 }

@@ -5,7 +5,9 @@
 // With the argument "freelook" it turns the view with free look (MOUSEFREE)
 // instead, until the first key release.  Last it prints the sizes it saw:
 // WIDTH and HEIGHT, and at the last frame the client area, the drawable and
-// the GL viewport.
+// the GL viewport.  While no button is held it prints "POINTER X Y" whenever
+// the last mouse position it was told of changes, so that a script can wait
+// until the program sees the pointer before it presses a button.
 #include <GL/gl.h>
 
 #include <cstdio>
@@ -30,6 +32,13 @@ void DRAW() {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     SETGLMOUSEMOVE(GL_M0, 2);
+    static std::int32_t seen_x = -1, seen_y = -1;
+    if (!LEFTMOUSEDOWN && !RIGHTMOUSEDOWN && (SETOMX != seen_x || SETOMY != seen_y)) {
+        seen_x = SETOMX;
+        seen_y = SETOMY;
+        std::printf("POINTER %d %d\n", SETOMX, SETOMY);
+        std::fflush(stdout);
+    }
     if (FPSCOUNT == 1) {
         std::printf("READY\n");
         std::fflush(stdout);

@@ -120,6 +120,26 @@ start_injector() {
   sleep 0.5
 }
 
+# point_at X Y W H CX CY: moves the injector's pointer to (X, Y) of a W x H
+# box and waits until the view probe (its output in $TMP/out) reports the
+# pointer at (CX, CY) of its window.  A seat's new pointer reaches a client
+# only once the client has made its own pointer object, so a press sent
+# before then would be lost; the probe's report says that it has.  The
+# pointer goes one pixel off first, so that an old report of (CX, CY) does
+# not count.
+point_at() {
+  for step in 1 0; do
+    inject "abs $(($1 + step)) $(($2 + step)) $3 $4" sync
+    want="POINTER $(($5 + step)) $(($6 + step))"
+    i=0
+    until [ "$(grep '^POINTER' "$TMP/out" | tail -n1)" = "$want" ]; do
+      i=$((i + 1))
+      [ $i -gt 100 ] && { grep POINTER "$TMP/out" >&2; fail "the probe did not report $want"; }
+      sleep 0.1
+    done
+  done
+}
+
 # inject COMMAND...: sends commands to the injector (see tests/wayland/injector.c).
 inject() {
   for c in "$@"; do echo "$c" >&7; done

@@ -95,8 +95,8 @@ set -- $(view kvx_viewprobe .rect.x .rect.y .rect.width .rect.height)
 [ "$3 $4" = "400 300" ] || fail "scale 2: the probe window is $*"
 X=$1 Y=$2
 start_injector "$INJECTOR"
-inject "abs $((X + 100)) $((Y + 100)) 400 300" sync "down left" \
-       "abs $((X + 150)) $((Y + 120)) 400 300" "up left" sync
+point_at $((X + 100)) $((Y + 100)) 400 300 100 100
+inject "down left" "abs $((X + 150)) $((Y + 120)) 400 300" "up left" sync
 stop_injector
 sleep 0.3
 probe_sizes

@@ -25,13 +25,15 @@ pass "title \"Kalvox view probe\", app id kvx_viewprobe, 400x300"
 # Left drag from inside the window to 200 pixels left of it, 40 down: YROT
 # turns by the horizontal and XROT by the vertical motion (speed 2, halved).
 start_injector "$INJECTOR"
-inject "abs $((X + 200)) $((Y + 100)) 800 600" sync "down left" \
+point_at $((X + 200)) $((Y + 100)) 800 600 200 100
+inject "down left" \
        "abs $((X + 100)) $((Y + 110)) 800 600" "abs $((X - 200)) $((Y + 140)) 800 600" \
        "up left" sync
 stop_injector
 # A new pointer: right drag 50 pixels down, DEPTH falls by 50 / 10 x 2.
 start_injector "$INJECTOR"
-inject "abs $((X + 200)) $((Y + 100)) 800 600" sync "down right" \
+point_at $((X + 200)) $((Y + 100)) 800 600 200 100
+inject "down right" \
        "abs $((X + 200)) $((Y + 150)) 800 600" "up right" sync
 stop_injector
 sleep 0.3
