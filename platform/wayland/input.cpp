@@ -250,7 +250,8 @@ bool WaylandBackend::get_cursor_pos(POINT& p) {
 // grab_pointer and ungrab_pointer: capture.cpp.
 
 // ------------------------------------------------------------------ keyboard
-void WaylandBackend::keyboard_keymap(std::uint32_t format, int fd, std::uint32_t size) {
+void load_keymap(std::uint32_t format, int fd, std::uint32_t size, xkb_context*& context,
+                 xkb_keymap*& keymap, xkb_state*& state) {
     if (format != WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 || size == 0) {
         ::close(fd);
         return;
@@ -258,12 +259,12 @@ void WaylandBackend::keyboard_keymap(std::uint32_t format, int fd, std::uint32_t
     void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     ::close(fd);
     if (map == MAP_FAILED) return;
-    if (xkb_ == nullptr) xkb_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-    xkb_keymap* km = xkb_ == nullptr ? nullptr
-                                     : xkb_keymap_new_from_buffer(
-                                           xkb_, static_cast<const char*>(map),
-                                           ::strnlen(static_cast<const char*>(map), size),
-                                           XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    if (context == nullptr) context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    xkb_keymap* km = context == nullptr ? nullptr
+                                        : xkb_keymap_new_from_buffer(
+                                              context, static_cast<const char*>(map),
+                                              ::strnlen(static_cast<const char*>(map), size),
+                                              XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
     ::munmap(map, size);
     if (km == nullptr) return;
     xkb_state* st = xkb_state_new(km);
@@ -271,10 +272,14 @@ void WaylandBackend::keyboard_keymap(std::uint32_t format, int fd, std::uint32_t
         xkb_keymap_unref(km);
         return;
     }
-    if (xkb_state_ != nullptr) xkb_state_unref(xkb_state_);
-    if (keymap_ != nullptr) xkb_keymap_unref(keymap_);
-    keymap_ = km;
-    xkb_state_ = st;
+    if (state != nullptr) xkb_state_unref(state);
+    if (keymap != nullptr) xkb_keymap_unref(keymap);
+    keymap = km;
+    state = st;
+}
+
+void WaylandBackend::keyboard_keymap(std::uint32_t format, int fd, std::uint32_t size) {
+    load_keymap(format, fd, size, xkb_, keymap_, xkb_state_);
 }
 
 void WaylandBackend::keyboard_enter(wl_surface* s) {

@@ -131,6 +131,13 @@ struct NativeCursor {
 
 class WaylandBackend;
 
+// Compiles the keymap a wl_keyboard sent (an xkb text keymap in fd, which is
+// closed) and makes it and a fresh state the current ones, releasing the old;
+// leaves them as they were when the keymap cannot be read or compiled.  The
+// context is made on first use.  (input.cpp)
+void load_keymap(std::uint32_t format, int fd, std::uint32_t size, xkb_context*& context,
+                 xkb_keymap*& keymap, xkb_state*& state);
+
 // The listener data of a window's xdg objects: the backend and the window's
 // handle (events may arrive for a window already destroyed: its handle is
 // then simply unknown).  Kept while the backend lives.

@@ -585,31 +585,7 @@ void WaylandBox::pointer_button(std::uint32_t button, std::uint32_t state) {
 }
 
 void WaylandBox::keymap(std::uint32_t format, int fd, std::uint32_t size) {
-    if (format != WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 || size == 0) {
-        ::close(fd);
-        return;
-    }
-    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    ::close(fd);
-    if (map == MAP_FAILED) return;
-    if (xkb_ == nullptr) xkb_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-    xkb_keymap* km =
-        xkb_ == nullptr ? nullptr
-                        : xkb_keymap_new_from_buffer(xkb_, static_cast<const char*>(map),
-                                                     ::strnlen(static_cast<const char*>(map), size),
-                                                     XKB_KEYMAP_FORMAT_TEXT_V1,
-                                                     XKB_KEYMAP_COMPILE_NO_FLAGS);
-    ::munmap(map, size);
-    if (km == nullptr) return;
-    xkb_state* st = xkb_state_new(km);
-    if (st == nullptr) {
-        xkb_keymap_unref(km);
-        return;
-    }
-    if (xkb_state_ != nullptr) xkb_state_unref(xkb_state_);
-    if (keymap_ != nullptr) xkb_keymap_unref(keymap_);
-    keymap_ = km;
-    xkb_state_ = st;
+    load_keymap(format, fd, size, xkb_, keymap_, xkb_state_);
 }
 
 void WaylandBox::modifiers(std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked,
