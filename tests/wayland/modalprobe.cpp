@@ -15,6 +15,7 @@
 #include <cstdio>
 
 #include "platform/win.h"
+#include "probe_window.h"
 
 using namespace plat;
 
@@ -67,28 +68,11 @@ LRESULT probe_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 int main() {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = probe_proc;
-    wc.hInstance = GetModuleInstance();
-    wc.hCursor = LoadCursorA(0, IDC_ARROW);
-    wc.lpszClassName = "ModalProbe";
-    if (RegisterClassA(&wc) == 0) return 2;
-    const HWND w = CreateWindowExA(0, "ModalProbe", "Kalvox modal probe",
-                                   WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU, 0, 0, 400, 300,
-                                   0, 0, GetModuleInstance(), nullptr);
-    if (w == 0) return 2;
-    const HDC dc = GetDC(w);
-    PIXELFORMATDESCRIPTOR pfd{};
-    pfd.nSize = sizeof pfd;
-    pfd.nVersion = 1;
-    pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-    pfd.iPixelType = PFD_TYPE_RGBA;
-    pfd.cColorBits = 24;
-    pfd.cDepthBits = 24;
-    const std::int32_t format = ChoosePixelFormat(dc, &pfd);
-    if (format == 0 || !SetPixelFormat(dc, format, &pfd)) return 3;
-    const HGLRC rc = wglCreateContext(dc);
-    if (rc == 0 || !wglMakeCurrent(dc, rc)) return 3;
+    const probe::Window pw = probe::open_gl_window("ModalProbe", "Kalvox modal probe", probe_proc,
+                                                   LoadCursorA(0, IDC_ARROW));
+    if (pw.code != 0) return pw.code;
+    const HWND w = pw.hwnd;
+    const HDC dc = pw.dc;
     // One frame shows the window; then the question, and after it the
     // messages only (no more frames: the test needs none).
     glClearColor(51 / 255.0f, 76 / 255.0f, 102 / 255.0f, 1);
@@ -107,6 +91,7 @@ int main() {
         TranslateMessage(&m);
         DispatchMessageA(&m);
     }
+    const HGLRC rc = wglGetCurrentContext();
     wglMakeCurrent(dc, 0);
     wglDeleteContext(rc);
     ReleaseDC(w, dc);
