@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <bit>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +33,7 @@ constexpr plat::NativeEvent::Kind kExposeEvent = plat::NativeEvent::Expose;
 }  // namespace
 
 #include <GL/gl.h>
+#include <GL/glx.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -329,6 +331,83 @@ TEST_F(X11Backend, ClosestFormatForTheLibraryRequestAndDescription) {
     EXPECT_EQ(choose_pixel_format(b(), index), 0);
     EXPECT_FALSE(b().describe_pixel_format(0, d));
     EXPECT_FALSE(b().describe_pixel_format(100000, d));
+}
+
+// The formats are read in bulk on a thread of the backend's own; here they
+// are read the plain way, every attribute of every configuration on the
+// probe's connection, and must come out the same, in the same order.
+std::string describe_fields(const PIXELFORMATDESCRIPTOR& d) {
+    char s[200];
+    std::snprintf(s, sizeof s,
+                  "flags %#lx rgb %d/%d/%d a %d shifts %d/%d/%d/%d colour %d accum %d/%d/%d/%d=%d "
+                  "depth %d stencil %d aux %d",
+                  static_cast<unsigned long>(d.dwFlags), d.cRedBits, d.cGreenBits, d.cBlueBits,
+                  d.cAlphaBits, d.cRedShift, d.cGreenShift, d.cBlueShift, d.cAlphaShift,
+                  d.cColorBits, d.cAccumRedBits, d.cAccumGreenBits, d.cAccumBlueBits,
+                  d.cAccumAlphaBits, d.cAccumBits, d.cDepthBits, d.cStencilBits, d.cAuxBuffers);
+    return s;
+}
+
+TEST_F(X11Backend, FormatsAreTheWindowConfigurationsOfTheRootDepthReadOneByOne) {
+    const std::int32_t count = b().pixel_format_count();
+    Display* d = probe_;
+    const int screen = DefaultScreen(d);
+    int n = 0;
+    GLXFBConfig* all = glXGetFBConfigs(d, screen, &n);
+    ASSERT_NE(all, nullptr);
+    auto get = [&](GLXFBConfig c, int a) {
+        int v = 0;
+        return glXGetFBConfigAttrib(d, c, a, &v) == Success ? v : 0;
+    };
+    auto shift = [](unsigned long m) { return m == 0 ? 0 : std::countr_zero(m); };
+    std::vector<std::string> want;
+    for (int i = 0; i < n; ++i) {
+        const GLXFBConfig c = all[i];
+        if ((get(c, GLX_RENDER_TYPE) & GLX_RGBA_BIT) == 0 ||
+            (get(c, GLX_DRAWABLE_TYPE) & GLX_WINDOW_BIT) == 0 || !get(c, GLX_X_RENDERABLE) ||
+            get(c, GLX_LEVEL) != 0 || get(c, GLX_X_VISUAL_TYPE) != GLX_TRUE_COLOR)
+            continue;
+        XVisualInfo* vi = glXGetVisualFromFBConfig(d, c);
+        if (vi == nullptr) continue;
+        if (vi->depth == DefaultDepth(d, screen) && vi->c_class == TrueColor) {
+            PIXELFORMATDESCRIPTOR f{};
+            f.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL;
+            if (get(c, GLX_DOUBLEBUFFER)) f.dwFlags |= PFD_DOUBLEBUFFER;
+            if (get(c, GLX_STEREO)) f.dwFlags |= PFD_STEREO;
+            if (get(c, GLX_CONFIG_CAVEAT) == GLX_SLOW_CONFIG) f.dwFlags |= PFD_GENERIC_FORMAT;
+            f.cRedBits = static_cast<BYTE>(get(c, GLX_RED_SIZE));
+            f.cGreenBits = static_cast<BYTE>(get(c, GLX_GREEN_SIZE));
+            f.cBlueBits = static_cast<BYTE>(get(c, GLX_BLUE_SIZE));
+            f.cAlphaBits = static_cast<BYTE>(get(c, GLX_ALPHA_SIZE));
+            f.cColorBits = static_cast<BYTE>(f.cRedBits + f.cGreenBits + f.cBlueBits);
+            f.cRedShift = static_cast<BYTE>(shift(vi->red_mask));
+            f.cGreenShift = static_cast<BYTE>(shift(vi->green_mask));
+            f.cBlueShift = static_cast<BYTE>(shift(vi->blue_mask));
+            f.cAlphaShift = static_cast<BYTE>(
+                f.cAlphaBits > 0 ? std::popcount(vi->red_mask | vi->green_mask | vi->blue_mask) : 0);
+            f.cAccumRedBits = static_cast<BYTE>(get(c, GLX_ACCUM_RED_SIZE));
+            f.cAccumGreenBits = static_cast<BYTE>(get(c, GLX_ACCUM_GREEN_SIZE));
+            f.cAccumBlueBits = static_cast<BYTE>(get(c, GLX_ACCUM_BLUE_SIZE));
+            f.cAccumAlphaBits = static_cast<BYTE>(get(c, GLX_ACCUM_ALPHA_SIZE));
+            f.cAccumBits = static_cast<BYTE>(f.cAccumRedBits + f.cAccumGreenBits +
+                                             f.cAccumBlueBits + f.cAccumAlphaBits);
+            f.cDepthBits = static_cast<BYTE>(get(c, GLX_DEPTH_SIZE));
+            f.cStencilBits = static_cast<BYTE>(get(c, GLX_STENCIL_SIZE));
+            f.cAuxBuffers = static_cast<BYTE>(get(c, GLX_AUX_BUFFERS));
+            want.push_back(describe_fields(f));
+        }
+        XFree(vi);
+    }
+    XFree(all);
+    ASSERT_EQ(count, static_cast<std::int32_t>(want.size()));
+    for (std::int32_t i = 1; i <= count; ++i) {
+        PIXELFORMATDESCRIPTOR got{};
+        ASSERT_TRUE(b().describe_pixel_format(i, got));
+        EXPECT_EQ(got.nSize, sizeof(PIXELFORMATDESCRIPTOR));
+        EXPECT_EQ(got.iPixelType, PFD_TYPE_RGBA);
+        EXPECT_EQ(got.iLayerType, PFD_MAIN_PLANE);
+        EXPECT_EQ(describe_fields(got), want[static_cast<std::size_t>(i - 1)]) << "format " << i;
+    }
 }
 
 TEST_F(X11Backend, ContextRendersIntoTheWindowsBackBuffer) {

@@ -3,6 +3,7 @@
 // core chooses among them), the GL child window that gives a window its
 // format, legacy contexts, making them current and swapping buffers.
 // Depends on x11_internal.h (GLX, Xlib).
+#include <bit>
 #include <cstdlib>
 #include <unordered_set>
 
@@ -12,17 +13,80 @@ namespace plat::x11 {
 
 namespace {
 
-int attrib(Display* dpy, GLXFBConfig c, int a) {
-    int v = 0;
-    if (glXGetFBConfigAttrib(dpy, c, a, &v) != Success) return 0;
-    return v;
-}
+// The candidate configurations, and the values of their attributes read in
+// bulk.  Reading one attribute of one configuration looks the configuration
+// up in the driver's whole list first (hundreds of entries), while a choice
+// (glXChooseFBConfig) filters the whole list once.  So a yes/no attribute is
+// read for all candidates by one choice, a size attribute gives by one choice
+// the candidates where it is not zero and only those are read one by one,
+// and a size the candidates are expected to share (red, green, blue) is
+// confirmed by two choices around the first candidate's value.
+class ConfigQuery {
+public:
+    ConfigQuery(Display* dpy, int screen) : dpy_(dpy), screen_(screen) {}
 
-int bits_in(unsigned long mask) {
-    int n = 0;
-    for (; mask != 0; mask >>= 1) n += static_cast<int>(mask & 1u);
-    return n;
-}
+    // The candidates: RGBA, drawable to a window, an X visual of the main
+    // plane that is TrueColor.
+    std::unordered_set<GLXFBConfig> candidates() { return choose(0, 0); }
+
+    // The candidates where attribute a (an exact-match one) has value v.
+    std::unordered_set<GLXFBConfig> where(int a, int v) { return choose(a, v); }
+
+    // The value of size attribute a for each of configs (a minimum-match one).
+    std::vector<int> sizes(const std::vector<GLXFBConfig>& configs, int a) {
+        std::vector<int> out(configs.size(), 0);
+        if (configs.empty()) return out;
+        const std::unordered_set<GLXFBConfig> nonzero = choose(a, 1);
+        for (std::size_t i = 0; i < configs.size(); ++i)
+            if (nonzero.count(configs[i]) != 0) out[i] = read(configs[i], a);
+        return out;
+    }
+
+    // Like sizes, for an attribute the configs probably share: when the
+    // first one's value is every config's (two choices say so), nothing more
+    // is read.
+    std::vector<int> shared_sizes(const std::vector<GLXFBConfig>& configs, int a) {
+        if (configs.empty()) return {};
+        const int v = read(configs[0], a);
+        const std::unordered_set<GLXFBConfig> at_least = choose(a, v);
+        const std::unordered_set<GLXFBConfig> more = choose(a, v + 1);
+        bool all = v > 0;
+        for (GLXFBConfig c : configs)
+            if (at_least.count(c) == 0 || more.count(c) != 0) all = false;
+        if (all) return std::vector<int>(configs.size(), v);
+        return sizes(configs, a);
+    }
+
+    int read(GLXFBConfig c, int a) {
+        int v = 0;
+        if (glXGetFBConfigAttrib(dpy_, c, a, &v) != Success) return 0;
+        return v;
+    }
+
+private:
+    // glXChooseFBConfig with the candidates' attributes, everything else
+    // left open, and a = v (a != 0) on top.
+    std::unordered_set<GLXFBConfig> choose(int a, int v) {
+        constexpr int kAny = static_cast<int>(GLX_DONT_CARE);
+        std::vector<int> want = {GLX_RENDER_TYPE,   GLX_RGBA_BIT,   GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT,
+                                 GLX_X_RENDERABLE,  True,           GLX_LEVEL,         0,
+                                 GLX_X_VISUAL_TYPE, GLX_TRUE_COLOR, GLX_TRANSPARENT_TYPE, kAny};
+        for (const int open : {GLX_DOUBLEBUFFER, GLX_STEREO, GLX_CONFIG_CAVEAT})
+            if (open != a) want.insert(want.end(), {open, kAny});
+        if (a != 0) want.insert(want.end(), {a, v});
+        want.push_back(None);
+        int k = 0;
+        GLXFBConfig* picked = glXChooseFBConfig(dpy_, screen_, want.data(), &k);
+        std::unordered_set<GLXFBConfig> out;
+        if (picked == nullptr) return out;
+        out.insert(picked, picked + k);
+        XFree(picked);
+        return out;
+    }
+
+    Display* dpy_;
+    int screen_;
+};
 
 int shift_of(unsigned long mask) {
     if (mask == 0) return 0;
@@ -34,69 +98,27 @@ int shift_of(unsigned long mask) {
     return s;
 }
 
-// The descriptor of one configuration; vi is its visual.
-PIXELFORMATDESCRIPTOR describe(Display* dpy, GLXFBConfig c, const XVisualInfo& vi) {
-    PIXELFORMATDESCRIPTOR out{};
-    out.nSize = sizeof(PIXELFORMATDESCRIPTOR);
-    out.nVersion = 1;
-    out.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL;
-    if (attrib(dpy, c, GLX_DOUBLEBUFFER)) out.dwFlags |= PFD_DOUBLEBUFFER;
-    if (attrib(dpy, c, GLX_STEREO)) out.dwFlags |= PFD_STEREO;
-    // A slow configuration is what the descriptor calls a generic format
-    // without acceleration.
-    if (attrib(dpy, c, GLX_CONFIG_CAVEAT) == GLX_SLOW_CONFIG) out.dwFlags |= PFD_GENERIC_FORMAT;
-    out.iPixelType = PFD_TYPE_RGBA;
-    auto byte = [](int v) { return static_cast<BYTE>(v < 0 ? 0 : (v > 255 ? 255 : v)); };
-    const int r = attrib(dpy, c, GLX_RED_SIZE), g = attrib(dpy, c, GLX_GREEN_SIZE),
-              b = attrib(dpy, c, GLX_BLUE_SIZE), a = attrib(dpy, c, GLX_ALPHA_SIZE);
-    out.cColorBits = byte(r + g + b);
-    out.cRedBits = byte(r);
-    out.cGreenBits = byte(g);
-    out.cBlueBits = byte(b);
-    out.cAlphaBits = byte(a);
-    out.cRedShift = byte(shift_of(vi.red_mask));
-    out.cGreenShift = byte(shift_of(vi.green_mask));
-    out.cBlueShift = byte(shift_of(vi.blue_mask));
-    const int used = bits_in(vi.red_mask | vi.green_mask | vi.blue_mask);
-    out.cAlphaShift = byte(a > 0 ? used : 0);
-    const int ar = attrib(dpy, c, GLX_ACCUM_RED_SIZE), ag = attrib(dpy, c, GLX_ACCUM_GREEN_SIZE),
-              ab = attrib(dpy, c, GLX_ACCUM_BLUE_SIZE), aa = attrib(dpy, c, GLX_ACCUM_ALPHA_SIZE);
-    out.cAccumBits = byte(ar + ag + ab + aa);
-    out.cAccumRedBits = byte(ar);
-    out.cAccumGreenBits = byte(ag);
-    out.cAccumBlueBits = byte(ab);
-    out.cAccumAlphaBits = byte(aa);
-    out.cDepthBits = byte(attrib(dpy, c, GLX_DEPTH_SIZE));
-    out.cStencilBits = byte(attrib(dpy, c, GLX_STENCIL_SIZE));
-    out.cAuxBuffers = byte(attrib(dpy, c, GLX_AUX_BUFFERS));
-    out.iLayerType = PFD_MAIN_PLANE;
-    return out;
-}
+BYTE byte(int v) { return static_cast<BYTE>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
 }  // namespace
 
-// The configurations are read once, with their visuals and descriptors.
-// Reading an attribute is slow with many configurations (each query first
-// looks the configuration up in the driver's whole list), so the driver
-// picks the candidates (RGBA, drawable to a window, an X visual of the main
-// plane that is TrueColor), and the formats keep the order of the full list.
-void X11Backend::load_formats() {
-    if (formats_loaded_) return;
-    formats_loaded_ = true;
+// The configurations are read once, with their visuals and descriptors, on a
+// thread of their own that starts when the display opens: the first GLX call
+// loads the GL driver, the longest step before a first frame, and the program
+// meanwhile makes its window.  Nothing else touches GLX before the formats
+// are taken (load_formats), so GLX is set up once, by that thread.  The
+// formats keep the order of the driver's full list.
+void X11Backend::read_formats() {
     int n = 0;
     GLXFBConfig* all = glXGetFBConfigs(dpy, screen, &n);
     if (all == nullptr) return;
-    constexpr int kAny = static_cast<int>(GLX_DONT_CARE);
-    const int want[] = {GLX_RENDER_TYPE,     GLX_RGBA_BIT,   GLX_DRAWABLE_TYPE,  GLX_WINDOW_BIT,
-                        GLX_X_RENDERABLE,    True,           GLX_LEVEL,          0,
-                        GLX_X_VISUAL_TYPE,   GLX_TRUE_COLOR, GLX_DOUBLEBUFFER,   kAny,
-                        GLX_STEREO,          kAny,           GLX_CONFIG_CAVEAT,  kAny,
-                        GLX_TRANSPARENT_TYPE, kAny,         None};
-    int k = 0;
-    GLXFBConfig* picked = glXChooseFBConfig(dpy, screen, want, &k);
-    std::unordered_set<GLXFBConfig> candidates;
-    for (int i = 0; i < k; ++i) candidates.insert(picked[i]);
-    if (picked != nullptr) XFree(picked);
+    ConfigQuery q(dpy, screen);
+    const std::unordered_set<GLXFBConfig> candidates = q.candidates();
+    std::vector<GLXFBConfig> configs;
+    struct Masks {
+        unsigned long red, green, blue;
+    };
+    std::vector<Masks> masks;
     for (int i = 0; i < n; ++i) {
         GLXFBConfig c = all[i];
         if (candidates.count(c) == 0) continue;
@@ -104,11 +126,70 @@ void X11Backend::load_formats() {
         if (vi == nullptr) continue;
         // The root depth only: a 32-bit ARGB visual would let a compositor show
         // through wherever the program clears with alpha 0.
-        if (vi->depth == depth && vi->c_class == TrueColor)
-            formats_.push_back({c, vi->visual, vi->depth, describe(dpy, c, *vi)});
+        if (vi->depth == depth && vi->c_class == TrueColor) {
+            configs.push_back(c);
+            formats_.push_back({c, vi->visual, vi->depth, {}});
+            masks.push_back({vi->red_mask, vi->green_mask, vi->blue_mask});
+        }
         XFree(vi);
     }
     XFree(all);
+
+    const auto doubled = q.where(GLX_DOUBLEBUFFER, True);
+    const auto stereo = q.where(GLX_STEREO, True);
+    const auto slow = q.where(GLX_CONFIG_CAVEAT, GLX_SLOW_CONFIG);
+    const std::vector<int> r = q.shared_sizes(configs, GLX_RED_SIZE),
+                           g = q.shared_sizes(configs, GLX_GREEN_SIZE),
+                           b = q.shared_sizes(configs, GLX_BLUE_SIZE),
+                           a = q.sizes(configs, GLX_ALPHA_SIZE),
+                           ar = q.sizes(configs, GLX_ACCUM_RED_SIZE),
+                           ag = q.sizes(configs, GLX_ACCUM_GREEN_SIZE),
+                           ab = q.sizes(configs, GLX_ACCUM_BLUE_SIZE),
+                           aa = q.sizes(configs, GLX_ACCUM_ALPHA_SIZE),
+                           depth_bits = q.sizes(configs, GLX_DEPTH_SIZE),
+                           stencil = q.sizes(configs, GLX_STENCIL_SIZE),
+                           aux = q.sizes(configs, GLX_AUX_BUFFERS);
+    for (std::size_t i = 0; i < configs.size(); ++i) {
+        PIXELFORMATDESCRIPTOR& out = formats_[i].descriptor;
+        const Masks& m = masks[i];
+        out = PIXELFORMATDESCRIPTOR{};
+        out.nSize = sizeof(PIXELFORMATDESCRIPTOR);
+        out.nVersion = 1;
+        out.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL;
+        if (doubled.count(configs[i]) != 0) out.dwFlags |= PFD_DOUBLEBUFFER;
+        if (stereo.count(configs[i]) != 0) out.dwFlags |= PFD_STEREO;
+        // A slow configuration is what the descriptor calls a generic format
+        // without acceleration.
+        if (slow.count(configs[i]) != 0) out.dwFlags |= PFD_GENERIC_FORMAT;
+        out.iPixelType = PFD_TYPE_RGBA;
+        out.cColorBits = byte(r[i] + g[i] + b[i]);
+        out.cRedBits = byte(r[i]);
+        out.cGreenBits = byte(g[i]);
+        out.cBlueBits = byte(b[i]);
+        out.cAlphaBits = byte(a[i]);
+        out.cRedShift = byte(shift_of(m.red));
+        out.cGreenShift = byte(shift_of(m.green));
+        out.cBlueShift = byte(shift_of(m.blue));
+        const int used = std::popcount(m.red | m.green | m.blue);
+        out.cAlphaShift = byte(a[i] > 0 ? used : 0);
+        out.cAccumBits = byte(ar[i] + ag[i] + ab[i] + aa[i]);
+        out.cAccumRedBits = byte(ar[i]);
+        out.cAccumGreenBits = byte(ag[i]);
+        out.cAccumBlueBits = byte(ab[i]);
+        out.cAccumAlphaBits = byte(aa[i]);
+        out.cDepthBits = byte(depth_bits[i]);
+        out.cStencilBits = byte(stencil[i]);
+        out.cAuxBuffers = byte(aux[i]);
+        out.iLayerType = PFD_MAIN_PLANE;
+    }
+}
+
+void X11Backend::start_reading_formats() {
+    formats_reader_ = std::thread([this] { read_formats(); });
+}
+
+void X11Backend::load_formats() {
+    if (formats_reader_.joinable()) formats_reader_.join();
 }
 
 std::int32_t X11Backend::pixel_format_count() {
