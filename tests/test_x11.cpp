@@ -333,8 +333,8 @@ TEST_F(X11Backend, ClosestFormatForTheLibraryRequestAndDescription) {
     EXPECT_FALSE(b().describe_pixel_format(100000, d));
 }
 
-// The formats are read in bulk on a thread of the backend's own; here they
-// are read the plain way, every attribute of every configuration on the
+// The backend reads the formats' attributes in bulk through
+// glXChooseFBConfig; here they are read the plain way, every attribute of every configuration on the
 // probe's connection, and must come out the same, in the same order.
 std::string describe_fields(const PIXELFORMATDESCRIPTOR& d) {
     char s[200];

@@ -12,7 +12,6 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,9 +24,8 @@ namespace plat::x11 {
 // ------------------------------------------------------------------ errors
 namespace {
 
-// Atomic: the GLX set-up runs on a thread of its own (see glx_formats.cpp).
-std::atomic<int> g_trap_depth = 0;
-std::atomic<int> g_trap_code = 0;
+int g_trap_depth = 0;
+int g_trap_code = 0;
 
 int on_x_error(Display* dpy, XErrorEvent* e) {
     if (g_trap_depth > 0) {
@@ -138,7 +136,6 @@ X11Backend::X11Backend(Display* d) : dpy(d) {
     visual = DefaultVisual(dpy, screen);
     depth = DefaultDepth(dpy, screen);
     colormap = DefaultColormap(dpy, screen);
-    start_reading_formats();
 
     const char* names[] = {"WM_PROTOCOLS",
                            "WM_DELETE_WINDOW",
@@ -196,7 +193,6 @@ X11Backend::X11Backend(Display* d) : dpy(d) {
 }
 
 X11Backend::~X11Backend() {
-    load_formats();  // the reader thread uses the display
     if (glXGetCurrentContext() != nullptr) glXMakeCurrent(dpy, 0, nullptr);
     for (GLXContext c : contexts_) glXDestroyContext(dpy, c);
     contexts_.clear();
@@ -1015,8 +1011,6 @@ void X11Backend::wait_events(std::int32_t timeout_ms) {
 namespace plat {
 
 std::unique_ptr<Backend> make_x11_backend() {
-    // The pixel formats are read on a thread of their own, on this display.
-    XInitThreads();
     Display* dpy = XOpenDisplay(nullptr);
     if (dpy == nullptr) return nullptr;
     x11::install_error_handlers();

@@ -102,13 +102,11 @@ BYTE byte(int v) { return static_cast<BYTE>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
 }  // namespace
 
-// The configurations are read once, with their visuals and descriptors, on a
-// thread of their own that starts when the display opens: the first GLX call
-// loads the GL driver, the longest step before a first frame, and the program
-// meanwhile makes its window.  Nothing else touches GLX before the formats
-// are taken (load_formats), so GLX is set up once, by that thread.  The
-// formats keep the order of the driver's full list.
-void X11Backend::read_formats() {
+// The configurations are read once, on first use, with their visuals and
+// descriptors; the formats keep the order of the driver's full list.
+void X11Backend::load_formats() {
+    if (formats_loaded_) return;
+    formats_loaded_ = true;
     int n = 0;
     GLXFBConfig* all = glXGetFBConfigs(dpy, screen, &n);
     if (all == nullptr) return;
@@ -182,14 +180,6 @@ void X11Backend::read_formats() {
         out.cAuxBuffers = byte(aux[i]);
         out.iLayerType = PFD_MAIN_PLANE;
     }
-}
-
-void X11Backend::start_reading_formats() {
-    formats_reader_ = std::thread([this] { read_formats(); });
-}
-
-void X11Backend::load_formats() {
-    if (formats_reader_.joinable()) formats_reader_.join();
 }
 
 std::int32_t X11Backend::pixel_format_count() {

@@ -26,7 +26,6 @@ inline constexpr NativeEvent::Kind kExposeEvent = NativeEvent::Expose;
 #include <map>
 #include <memory>
 #include <set>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -218,11 +217,6 @@ private:
     void apply_size_hints(NativeWin& w, std::int32_t x, std::int32_t y, bool position);
     bool translate_key(XEvent& xe, NativeEvent& ev);
     bool translate_button(XEvent& xe, NativeEvent& ev);
-    // Reads formats_ (on the thread formats_reader_, which the constructor
-    // starts); load_formats() waits for it.  Until then nothing else may
-    // touch formats_ or call GLX.
-    void read_formats();
-    void start_reading_formats();
     void load_formats();
     GC gc_for(::Window w);
 
@@ -235,7 +229,7 @@ private:
         PIXELFORMATDESCRIPTOR descriptor;
     };
     std::vector<Format> formats_;                    // index + 1 = format number
-    std::thread formats_reader_;
+    bool formats_loaded_ = false;
     std::set<GLXContext> contexts_;
     std::unordered_map<std::uintptr_t, Cursor> stock_cursors_;
     std::set<Cursor> cursors_;                        // every cursor we made

@@ -171,7 +171,7 @@ void MessageBoxWindow::string_at(const std::string& s, int x, int baseline, COLO
 }
 
 void MessageBoxWindow::paint() {
-    if (draw_ == nullptr) return;
+    if (draw_ == nullptr || font_ == nullptr) return;  // no font at all: nothing to lay out
     fill({0, 0, static_cast<unsigned short>(box_.width), static_cast<unsigned short>(box_.height)},
          kBackground);
     paint_icon();
