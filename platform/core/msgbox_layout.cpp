@@ -4,7 +4,9 @@
 #include "platform/core/msgbox_layout.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <numbers>
 
 namespace plat::msgbox {
 
@@ -191,6 +193,44 @@ void Box::button_release(std::int32_t x, std::int32_t y) {
     const std::int32_t at = button_at(x, y);
     if (at >= 0 && at == pressed) result = buttons[static_cast<std::size_t>(at)].id;
     pressed = -1;
+}
+
+void draw_icon(UINT icon, double left, double top, double size, IconPen& pen) {
+    const double cx = left + size / 2, cy = top + size / 2;
+    switch (icon) {
+        case MB_ICONERROR: {
+            // A red disc with a white cross of two bars.
+            pen.disc(cx, cy, size / 2, RGB(220, 38, 38));
+            const double half = size * 0.24, thick = size * 0.065;
+            for (const double a : {std::numbers::pi / 4, -std::numbers::pi / 4}) {
+                const double dx = std::cos(a), dy = std::sin(a);  // along the bar
+                const double nx = -dy, ny = dx;                   // across it
+                pen.polygon({{cx - dx * half - nx * thick, cy - dy * half - ny * thick},
+                             {cx + dx * half - nx * thick, cy + dy * half - ny * thick},
+                             {cx + dx * half + nx * thick, cy + dy * half + ny * thick},
+                             {cx - dx * half + nx * thick, cy - dy * half + ny * thick}},
+                            RGB(255, 255, 255));
+            }
+            break;
+        }
+        case MB_ICONQUESTION:
+            pen.disc(cx, cy, size / 2, RGB(0, 103, 192));
+            pen.glyph("?", cx, cy, RGB(255, 255, 255));
+            break;
+        case MB_ICONWARNING:
+            // A yellow triangle with a dark exclamation mark.
+            pen.polygon({{cx, top + size * 0.04}, {left + size, top + size * 0.94},
+                         {left, top + size * 0.94}},
+                        RGB(252, 200, 0));
+            pen.glyph("!", cx, top + size * 0.62, RGB(40, 40, 40));
+            break;
+        case MB_ICONINFORMATION:
+            pen.disc(cx, cy, size / 2, RGB(0, 103, 192));
+            pen.glyph("i", cx, cy, RGB(255, 255, 255));
+            break;
+        default:
+            break;
+    }
 }
 
 }  // namespace plat::msgbox

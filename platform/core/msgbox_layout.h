@@ -110,4 +110,22 @@ private:
     std::uint32_t pressed_key_ = 0;
 };
 
+// What a box's icon is drawn with, in box pixels: a filled disc, a filled
+// polygon and a glyph of the bold font with its ink centred on a point.
+class IconPen {
+public:
+    struct Point {
+        double x, y;
+    };
+    virtual ~IconPen() = default;
+    virtual void disc(double cx, double cy, double r, COLORREF c) = 0;
+    virtual void polygon(const std::vector<Point>& points, COLORREF c) = 0;
+    virtual void glyph(const char* s, double cx, double cy, COLORREF c) = 0;
+};
+
+// Draws the icon of a style (MB_ICONERROR, ...; nothing for 0) in the square
+// of side size at (left, top): a red disc with a white cross, a blue disc
+// with "?" or "i", a yellow triangle with a dark "!".
+void draw_icon(UINT icon, double left, double top, double size, IconPen& pen);
+
 }  // namespace plat::msgbox

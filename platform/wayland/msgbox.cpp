@@ -63,9 +63,7 @@ void blend(std::uint32_t* dst, COLORREF c, std::uint32_t a) {
     *dst = out;
 }
 
-struct Pt {
-    double x, y;
-};
+using Pt = IconPen::Point;
 
 class WaylandBox {
 public:
@@ -454,44 +452,18 @@ void WaylandBox::glyph(const char* s, double cx, double cy, COLORREF c) {
 }
 
 void WaylandBox::paint_icon() {
-    if (box_.icon == 0) return;
-    const double size = px(kIconSize);
-    const double left = box_.icon_rect.left, top = box_.icon_rect.top;
-    const double cx = left + size / 2, cy = top + size / 2;
-    switch (box_.icon) {
-        case MB_ICONERROR: {
-            // A red disc with a white cross of two bars.
-            disc(cx, cy, size / 2, RGB(220, 38, 38));
-            const double half = size * 0.24, thick = size * 0.065;
-            for (const double a : {std::numbers::pi / 4, -std::numbers::pi / 4}) {
-                const double dx = std::cos(a), dy = std::sin(a);  // along the bar
-                const double nx = -dy, ny = dx;                   // across it
-                polygon({{cx - dx * half - nx * thick, cy - dy * half - ny * thick},
-                         {cx + dx * half - nx * thick, cy + dy * half - ny * thick},
-                         {cx + dx * half + nx * thick, cy + dy * half + ny * thick},
-                         {cx - dx * half + nx * thick, cy - dy * half + ny * thick}},
-                        RGB(255, 255, 255));
-            }
-            break;
+    struct Pen : IconPen {
+        WaylandBox& box;
+        explicit Pen(WaylandBox& b) : box(b) {}
+        void disc(double cx, double cy, double r, COLORREF c) override { box.disc(cx, cy, r, c); }
+        void polygon(const std::vector<Point>& points, COLORREF c) override {
+            box.polygon(points, c);
         }
-        case MB_ICONQUESTION:
-            disc(cx, cy, size / 2, RGB(0, 103, 192));
-            glyph("?", cx, cy, RGB(255, 255, 255));
-            break;
-        case MB_ICONWARNING:
-            // A yellow triangle with a dark exclamation mark.
-            polygon({{cx, top + size * 0.04}, {left + size, top + size * 0.94},
-                     {left, top + size * 0.94}},
-                    RGB(252, 200, 0));
-            glyph("!", cx, top + size * 0.62, RGB(40, 40, 40));
-            break;
-        case MB_ICONINFORMATION:
-            disc(cx, cy, size / 2, RGB(0, 103, 192));
-            glyph("i", cx, cy, RGB(255, 255, 255));
-            break;
-        default:
-            break;
-    }
+        void glyph(const char* s, double cx, double cy, COLORREF c) override {
+            box.glyph(s, cx, cy, c);
+        }
+    } pen(*this);
+    draw_icon(box_.icon, box_.icon_rect.left, box_.icon_rect.top, px(kIconSize), pen);
 }
 
 void WaylandBox::paint() {

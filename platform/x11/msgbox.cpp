@@ -227,54 +227,30 @@ void MessageBoxWindow::glyph(const char* s, double cx, double cy, COLORREF c) {
 }
 
 void MessageBoxWindow::paint_icon() {
-    if (box_.icon == 0) return;
-    const double size = px(kIconSize);
-    const double left = px(kPad), top = px(kPad);
-    const double cx = left + size / 2, cy = top + size / 2;
-    auto disc = [&](COLORREF c) {
-        std::vector<XPointDouble> pts(96);
-        const double r = size / 2;
-        for (std::size_t i = 0; i < pts.size(); ++i) {
-            const double a = 2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(pts.size());
-            pts[i] = {cx + r * std::cos(a), cy + r * std::sin(a)};
-        }
-        polygon(pts, c);
-    };
-    switch (box_.icon) {
-        case MB_ICONERROR: {
-            // A red disc with a white cross of two bars.
-            disc(RGB(220, 38, 38));
-            const double half = size * 0.24, thick = size * 0.065;
-            for (const double a : {std::numbers::pi / 4, -std::numbers::pi / 4}) {
-                const double dx = std::cos(a), dy = std::sin(a);  // along the bar
-                const double nx = -dy, ny = dx;                   // across it
-                polygon({{cx - dx * half - nx * thick, cy - dy * half - ny * thick},
-                         {cx + dx * half - nx * thick, cy + dy * half - ny * thick},
-                         {cx + dx * half + nx * thick, cy + dy * half + ny * thick},
-                         {cx - dx * half + nx * thick, cy - dy * half + ny * thick}},
-                        RGB(255, 255, 255));
+    // A disc is a polygon of 96 sides.
+    struct Pen : IconPen {
+        MessageBoxWindow& box;
+        explicit Pen(MessageBoxWindow& b) : box(b) {}
+        void disc(double cx, double cy, double r, COLORREF c) override {
+            std::vector<XPointDouble> pts(96);
+            for (std::size_t i = 0; i < pts.size(); ++i) {
+                const double a = 2 * std::numbers::pi * static_cast<double>(i) /
+                                 static_cast<double>(pts.size());
+                pts[i] = {cx + r * std::cos(a), cy + r * std::sin(a)};
             }
-            break;
+            box.polygon(pts, c);
         }
-        case MB_ICONQUESTION:
-            disc(RGB(0, 103, 192));
-            glyph("?", cx, cy, RGB(255, 255, 255));
-            break;
-        case MB_ICONWARNING:
-            // A yellow triangle with a dark exclamation mark.
-            polygon({{cx, top + size * 0.04},
-                     {left + size, top + size * 0.94},
-                     {left, top + size * 0.94}},
-                    RGB(252, 200, 0));
-            glyph("!", cx, top + size * 0.62, RGB(40, 40, 40));
-            break;
-        case MB_ICONINFORMATION:
-            disc(RGB(0, 103, 192));
-            glyph("i", cx, cy, RGB(255, 255, 255));
-            break;
-        default:
-            break;
-    }
+        void polygon(const std::vector<Point>& points, COLORREF c) override {
+            std::vector<XPointDouble> pts;
+            pts.reserve(points.size());
+            for (const Point& p : points) pts.push_back({p.x, p.y});
+            box.polygon(pts, c);
+        }
+        void glyph(const char* s, double cx, double cy, COLORREF c) override {
+            box.glyph(s, cx, cy, c);
+        }
+    } pen(*this);
+    draw_icon(box_.icon, box_.icon_rect.left, box_.icon_rect.top, px(kIconSize), pen);
 }
 
 void MessageBoxWindow::handle(XEvent& xe) {
