@@ -601,6 +601,10 @@ void WaylandBackend::surface_configure(NativeWin& w, std::uint32_t serial) {
         lh = w.want_h;
     }
     resized(w, lw, lh, scale_for(w));
+    configure_done(w, first);
+}
+
+void WaylandBackend::configure_done(NativeWin& w, bool first) {
     if (first) {
         NativeEvent ev;
         ev.kind = NativeEvent::Expose;

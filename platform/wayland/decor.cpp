@@ -112,15 +112,7 @@ void WaylandBackend::decorated_configure(NativeWin& w, libdecor_configuration* c
     libdecor_state* s = libdecor_state_new(w.logical_w, w.logical_h);
     libdecor_frame_commit(w.frame, s, c);
     libdecor_state_free(s);
-    if (first) {
-        NativeEvent ev;
-        ev.kind = NativeEvent::Expose;
-        ev.hwnd = w.hwnd;
-        ev.rect = RECT{0, 0, w.client_w(), w.client_h()};
-        push(ev);
-    }
-    // Without GL nothing else commits: the acknowledgement takes effect now.
-    if (w.egl_surface == EGL_NO_SURFACE) wl_surface_commit(w.surface);
+    configure_done(w, first);
 }
 
 void WaylandBackend::decorated_resized(NativeWin& w) {

@@ -238,6 +238,10 @@ public:
     // core hears of a new client size.
     void resized(NativeWin& w, std::int32_t logical_w, std::int32_t logical_h,
                  std::int32_t scale);
+    // The end of a configure, with xdg-shell's or libdecor's frame: the first
+    // one gives the window its first Expose, and without GL (which commits
+    // with each frame) the surface is committed at once.
+    void configure_done(NativeWin& w, bool first);
     void push(const NativeEvent& ev);
 
     // Message boxes (msgbox.cpp).  While one is up (modal_boxes > 0), push()
