@@ -46,6 +46,20 @@ POINT beyond_edge(POINT p, std::int32_t w, std::int32_t h) {
 
 }  // namespace
 
+void WaylandBackend::push_pointer(HWND target, UINT msg, POINT client, POINT in_top,
+                                  std::uint32_t time) {
+    NativeEvent ev;
+    ev.kind = NativeEvent::Input;
+    ev.hwnd = target;
+    ev.msg.hwnd = target;
+    ev.msg.message = msg;
+    ev.msg.wParam = buttons_ | modifier_state();
+    ev.msg.lParam = MAKELPARAM(client.x, client.y);
+    ev.msg.time = time;  // 0: the core stamps it
+    ev.msg.pt = in_top;  // top-level windows sit at the origin
+    push(ev);
+}
+
 void WaylandBackend::deliver_pointer(UINT msg, std::uint32_t time) {
     NativeWin* w = find(pointer_focus_);
     if (w == nullptr) return;
@@ -72,16 +86,7 @@ void WaylandBackend::deliver_pointer(UINT msg, std::uint32_t time) {
     } else if (grab_ != 0) {
         grab_last_ = in_top;
     }
-    NativeEvent ev;
-    ev.kind = NativeEvent::Input;
-    ev.hwnd = target;
-    ev.msg.hwnd = target;
-    ev.msg.message = msg;
-    ev.msg.wParam = buttons_ | modifier_state();
-    ev.msg.lParam = MAKELPARAM(pos.x, pos.y);
-    ev.msg.time = time;
-    ev.msg.pt = pt;  // top-level windows sit at the origin
-    push(ev);
+    push_pointer(target, msg, pos, pt, time);
 }
 
 void WaylandBackend::pointer_settle() {
@@ -92,16 +97,7 @@ void WaylandBackend::pointer_settle() {
     if (gtop == nullptr) return;
     const POINT goff = offset_in_top(grab_);
     const POINT pt = beyond_edge(grab_last_, gtop->client_w(), gtop->client_h());
-    NativeEvent ev;
-    ev.kind = NativeEvent::Input;
-    ev.hwnd = grab_;
-    ev.msg.hwnd = grab_;
-    ev.msg.message = WM_MOUSEMOVE;
-    ev.msg.wParam = buttons_ | modifier_state();
-    ev.msg.lParam = MAKELPARAM(pt.x - goff.x, pt.y - goff.y);
-    ev.msg.time = 0;  // the core stamps it
-    ev.msg.pt = pt;
-    push(ev);
+    push_pointer(grab_, WM_MOUSEMOVE, POINT{pt.x - goff.x, pt.y - goff.y}, pt, 0);
 }
 
 bool WaylandBackend::grab_pointer(HWND hwnd) {

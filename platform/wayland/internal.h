@@ -296,6 +296,10 @@ public:
     // After each dispatch of what the compositor sent: a capture window
     // whose pointer has left all the program's surfaces hears of it.
     void pointer_settle();
+    // Queues pointer message msg for target at client point client (in_top:
+    // the same point in its top-level window), with the held buttons and
+    // modifiers; time 0 lets the core stamp it.
+    void push_pointer(HWND target, UINT msg, POINT client, POINT in_top, std::uint32_t time);
 
     // Free look (lock.cpp): the pointer locked on a window and moved by
     // relative motion where other window systems warp it.

@@ -51,12 +51,5 @@ inject "abs $((X + 100)) $((Y + 100)) 800 600" sync "down left" \
 sleep 0.3
 stop_injector
 
-swaymsg '[app_id="kvx_viewprobe"] kill' >/dev/null
-wait_exit "$PID"
-[ "$RC" -eq 0 ] || { cat "$TMP/err" >&2; fail "exit code $RC after the close request"; }
-LINE=$(grep '^XROT' "$TMP/out") || fail "no view printed"
-case "$LINE" in
-  "XROT 24.4 YROT 49.5 "*) ;;
-  *) fail "view after free look and a drag: $LINE (expected XROT 24.4 YROT 49.5)" ;;
-esac
+close_viewprobe "$PID" "XROT 24.4 YROT 49.5" "free look and a drag"
 pass "free look by locked relative motion, then a free pointer: $LINE"

@@ -38,12 +38,5 @@ inject "down right" \
 stop_injector
 sleep 0.3
 
-swaymsg '[app_id="kvx_viewprobe"] kill' >/dev/null
-wait_exit "$PID"
-[ "$RC" -eq 0 ] || { cat "$TMP/err" >&2; fail "exit code $RC after the close request"; }
-LINE=$(grep '^XROT' "$TMP/out") || fail "no view printed"
-case "$LINE" in
-  "XROT 40 YROT -400 DEPTH -10 "*) ;;
-  *) fail "view after the drags: $LINE (expected XROT 40 YROT -400 DEPTH -10)" ;;
-esac
+close_viewprobe "$PID" "XROT 40 YROT -400 DEPTH -10" "the drags"
 pass "drags (implicit grab, pointers that come and go) and close request: $LINE"
