@@ -154,3 +154,17 @@ poll() {
     sleep 0.2
   done
 }
+
+# expect_view PID WANT WHAT: waits for the view probe PID (already asked to
+# close) and fails unless it ended with exit code 0 and printed a view line
+# that starts with WANT (WHAT: what the view came after, for the message);
+# leaves that line in LINE.
+expect_view() {
+  wait_exit "$1"
+  [ "$RC" -eq 0 ] || { cat "$TMP/err" >&2; fail "exit code $RC after the close request"; }
+  LINE=$(grep '^XROT' "$TMP/out") || fail "no view printed"
+  case "$LINE" in
+    "$2 "*) ;;
+    *) fail "view after $3: $LINE (expected $2)" ;;
+  esac
+}

@@ -48,11 +48,5 @@ xdotool mousedown 3 mousemove 600 450 mouseup 3
 sleep 0.3
 
 "$WMCLOSE" "$WIN" || fail "close request not sent"
-wait_exit "$PID"
-[ "$RC" -eq 0 ] || { cat "$TMP/err" >&2; fail "exit code $RC after the close request"; }
-LINE=$(grep '^XROT' "$TMP/out") || fail "no view printed"
-case "$LINE" in
-  "XROT 40 YROT -380 DEPTH -20 "*) ;;
-  *) fail "view after the drags: $LINE (expected XROT 40 YROT -380 DEPTH -20)" ;;
-esac
+expect_view "$PID" "XROT 40 YROT -380 DEPTH -20" "the drags"
 pass "drags and close request: $LINE"

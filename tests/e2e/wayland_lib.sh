@@ -175,17 +175,9 @@ start_probe() {
   done
 }
 
-# close_viewprobe PID WANT WHAT: closes the view probe through the compositor
-# and fails unless it ends with exit code 0 and prints a view line that
-# starts with WANT (WHAT: what the view came after, for the message); leaves
-# that line in LINE.
+# close_viewprobe PID WANT WHAT: closes the view probe through the compositor,
+# then expect_view PID WANT WHAT.
 close_viewprobe() {
   swaymsg '[app_id="kvx_viewprobe"] kill' >/dev/null
-  wait_exit "$1"
-  [ "$RC" -eq 0 ] || { cat "$TMP/err" >&2; fail "exit code $RC after the close request"; }
-  LINE=$(grep '^XROT' "$TMP/out") || fail "no view printed"
-  case "$LINE" in
-    "$2 "*) ;;
-    *) fail "view after $3: $LINE (expected $2)" ;;
-  esac
+  expect_view "$@"
 }
