@@ -88,15 +88,7 @@ private:
     int screen_;
 };
 
-int shift_of(unsigned long mask) {
-    if (mask == 0) return 0;
-    int s = 0;
-    while ((mask & 1u) == 0) {
-        mask >>= 1;
-        ++s;
-    }
-    return s;
-}
+int shift_of(unsigned long mask) { return mask == 0 ? 0 : std::countr_zero(mask); }
 
 BYTE byte(int v) { return static_cast<BYTE>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
@@ -112,11 +104,7 @@ void X11Backend::load_formats() {
     if (all == nullptr) return;
     ConfigQuery q(dpy, screen);
     const std::unordered_set<GLXFBConfig> candidates = q.candidates();
-    std::vector<GLXFBConfig> configs;
-    struct Masks {
-        unsigned long red, green, blue;
-    };
-    std::vector<Masks> masks;
+    std::vector<GLXFBConfig> configs;  // the formats' configurations, for the bulk reads
     for (int i = 0; i < n; ++i) {
         GLXFBConfig c = all[i];
         if (candidates.count(c) == 0) continue;
@@ -127,7 +115,6 @@ void X11Backend::load_formats() {
         if (vi->depth == depth && vi->c_class == TrueColor) {
             configs.push_back(c);
             formats_.push_back({c, vi->visual, vi->depth, {}});
-            masks.push_back({vi->red_mask, vi->green_mask, vi->blue_mask});
         }
         XFree(vi);
     }
@@ -149,8 +136,7 @@ void X11Backend::load_formats() {
                            aux = q.sizes(configs, GLX_AUX_BUFFERS);
     for (std::size_t i = 0; i < configs.size(); ++i) {
         PIXELFORMATDESCRIPTOR& out = formats_[i].descriptor;
-        const Masks& m = masks[i];
-        out = PIXELFORMATDESCRIPTOR{};
+        const Visual& m = *formats_[i].visual;
         out.nSize = sizeof(PIXELFORMATDESCRIPTOR);
         out.nVersion = 1;
         out.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL;
@@ -165,10 +151,10 @@ void X11Backend::load_formats() {
         out.cGreenBits = byte(g[i]);
         out.cBlueBits = byte(b[i]);
         out.cAlphaBits = byte(a[i]);
-        out.cRedShift = byte(shift_of(m.red));
-        out.cGreenShift = byte(shift_of(m.green));
-        out.cBlueShift = byte(shift_of(m.blue));
-        const int used = std::popcount(m.red | m.green | m.blue);
+        out.cRedShift = byte(shift_of(m.red_mask));
+        out.cGreenShift = byte(shift_of(m.green_mask));
+        out.cBlueShift = byte(shift_of(m.blue_mask));
+        const int used = std::popcount(m.red_mask | m.green_mask | m.blue_mask);
         out.cAlphaShift = byte(a[i] > 0 ? used : 0);
         out.cAccumBits = byte(ar[i] + ag[i] + ab[i] + aa[i]);
         out.cAccumRedBits = byte(ar[i]);
