@@ -142,7 +142,7 @@ void WaylandBackend::seat_capabilities(std::uint32_t caps) {
         else wl_keyboard_destroy(keyboard_);
         keyboard_ = nullptr;
         keyboard_focus_ = 0;
-        repeat_key_ = 0;
+        repeat_.stop();
         std::memset(key_down_, 0, sizeof key_down_);
     }
 }
@@ -163,7 +163,7 @@ void WaylandBackend::forget_window_input(HWND hwnd) {
     }
     if (keyboard_focus_ == hwnd) {
         keyboard_focus_ = 0;
-        repeat_key_ = 0;
+        repeat_.stop();
     }
     if (grab_ == hwnd) grab_ = 0;
 }
@@ -290,7 +290,7 @@ void WaylandBackend::keyboard_enter(wl_surface* s) {
 void WaylandBackend::keyboard_leave(wl_surface*) {
     end_free_look(true);
     keyboard_focus_ = 0;
-    repeat_key_ = 0;
+    repeat_.stop();
 }
 
 void WaylandBackend::keyboard_modifiers(std::uint32_t depressed, std::uint32_t latched,
@@ -300,22 +300,14 @@ void WaylandBackend::keyboard_modifiers(std::uint32_t depressed, std::uint32_t l
 }
 
 void WaylandBackend::keyboard_repeat_info(std::int32_t rate, std::int32_t delay) {
-    repeat_rate_ = std::max(rate, 0);
-    repeat_delay_ = std::max(delay, 0);
-    if (repeat_rate_ == 0) repeat_key_ = 0;
+    repeat_.info(rate, delay);
 }
 
 void WaylandBackend::keyboard_key(std::uint32_t time, std::uint32_t key, std::uint32_t state) {
     const std::uint32_t keycode = key + 8;  // xkb key codes are evdev codes + 8
     const bool press = state == WL_KEYBOARD_KEY_STATE_PRESSED;
     emit_key(keycode, press, time);
-    if (press && keymap_ != nullptr && repeat_rate_ > 0 &&
-        xkb_keymap_key_repeats(keymap_, keycode) != 0) {
-        repeat_key_ = keycode;
-        repeat_next_ = Clock::now() + std::chrono::milliseconds(repeat_delay_);
-    } else if (!press && keycode == repeat_key_) {
-        repeat_key_ = 0;
-    }
+    repeat_.key(keymap_, keycode, press);
 }
 
 void WaylandBackend::emit_key(std::uint32_t keycode, bool press, std::uint32_t time) {
@@ -357,21 +349,46 @@ void WaylandBackend::emit_key(std::uint32_t keycode, bool press, std::uint32_t t
 }
 
 std::int32_t WaylandBackend::repeat_wait_ms() const {
-    if (repeat_key_ == 0 || keyboard_focus_ == 0) return -1;
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(repeat_next_ - Clock::now()).count();
-    return left <= 0 ? 0 : static_cast<std::int32_t>(std::min<long long>(left, 1000000));
+    return keyboard_focus_ == 0 ? -1 : repeat_.wait_ms();
 }
 
 void WaylandBackend::run_repeat() {
-    if (repeat_key_ == 0 || keyboard_focus_ == 0 || repeat_rate_ <= 0) return;
-    const Clock::time_point now = Clock::now();
-    if (now < repeat_next_) return;
-    // Autorepeat gives repeated key-downs only (one per call, never a burst).
-    emit_key(repeat_key_, true, now_ms());
-    const auto interval = std::chrono::milliseconds(std::max(1000 / repeat_rate_, 1));
-    repeat_next_ += interval;
-    if (repeat_next_ < now) repeat_next_ = now + interval;
+    if (keyboard_focus_ == 0) return;
+    // Autorepeat gives repeated key-downs only.
+    if (const std::uint32_t code = repeat_.due()) emit_key(code, true, now_ms());
+}
+
+// ------------------------------------------------------------------ key repeat
+void KeyRepeat::info(std::int32_t rate, std::int32_t delay) {
+    rate_ = std::max(rate, 0);
+    delay_ = std::max(delay, 0);
+    if (rate_ == 0) key_ = 0;
+}
+
+void KeyRepeat::key(xkb_keymap* keymap, std::uint32_t code, bool press) {
+    if (press && keymap != nullptr && rate_ > 0 && xkb_keymap_key_repeats(keymap, code) != 0) {
+        key_ = code;
+        next_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(delay_);
+    } else if (!press && code == key_) {
+        key_ = 0;
+    }
+}
+
+std::int32_t KeyRepeat::wait_ms() const {
+    if (key_ == 0) return -1;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          next_ - std::chrono::steady_clock::now()).count();
+    return left <= 0 ? 0 : static_cast<std::int32_t>(std::min<long long>(left, 1000000));
+}
+
+std::uint32_t KeyRepeat::due() {
+    if (key_ == 0 || rate_ <= 0) return 0;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < next_) return 0;
+    const auto interval = std::chrono::milliseconds(std::max(1000 / rate_, 1));
+    next_ += interval;
+    if (next_ < now) next_ = now + interval;
+    return key_;
 }
 
 // ------------------------------------------------------------------ cursors

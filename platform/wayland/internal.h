@@ -138,6 +138,27 @@ class WaylandBackend;
 void load_keymap(std::uint32_t format, int fd, std::uint32_t size, xkb_context*& context,
                  xkb_keymap*& keymap, xkb_state*& state);
 
+// Key repeat, which a Wayland client makes itself at the rate and delay the
+// compositor gives (wl_keyboard.repeat_info; rate 0: no repeat): the last key
+// pressed that the keymap says repeats, until it is released.  (input.cpp)
+class KeyRepeat {
+public:
+    void info(std::int32_t rate, std::int32_t delay);
+    // A key (xkb key code) went down or up.
+    void key(xkb_keymap* keymap, std::uint32_t code, bool press);
+    void stop() { key_ = 0; }
+    // Milliseconds until the next repeat is due (-1: none).
+    std::int32_t wait_ms() const;
+    // The key whose repeat is due now, the next one scheduled (0: none due).
+    // One repeat per call, never a burst after a stall.
+    std::uint32_t due();
+
+private:
+    std::int32_t rate_ = 25, delay_ = 600;
+    std::uint32_t key_ = 0;
+    std::chrono::steady_clock::time_point next_{};
+};
+
 // The listener data of a window's xdg objects: the backend and the window's
 // handle (events may arrive for a window already destroyed: its handle is
 // then simply unknown).  Kept while the backend lives.
@@ -402,9 +423,7 @@ private:
     xkb_state* xkb_state_ = nullptr;
     HWND keyboard_focus_ = 0;
     bool key_down_[256] = {};
-    std::int32_t repeat_rate_ = 25, repeat_delay_ = 600;
-    std::uint32_t repeat_key_ = 0;  // the X-style key code (evdev + 8) repeating
-    std::chrono::steady_clock::time_point repeat_next_{};
+    KeyRepeat repeat_;
     void emit_key(std::uint32_t keycode, bool press, std::uint32_t time);
     WPARAM modifier_state() const;
 };

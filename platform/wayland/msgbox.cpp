@@ -5,7 +5,8 @@
 // (set_buffer_scale: sharp at scale 2), in the look and layout of the X11
 // box and with its keyboard and mouse rules (core/msgbox_layout.h).  The box
 // has its own wl_pointer and wl_keyboard on the seat and its own keymap, so
-// its input never passes through the program's queue.
+// its input never passes through the program's queue; a held key (Tab, an
+// arrow) repeats at the compositor's rate, as it does in the program's windows.
 //
 // Modality.  A Wayland compositor does not keep input from a dialog's
 // parent, so the backend does, for as long as a box is up:
@@ -88,9 +89,16 @@ public:
     void pointer_motion(wl_fixed_t x, wl_fixed_t y);
     void pointer_button(std::uint32_t button, std::uint32_t state);
     void keymap(std::uint32_t format, int fd, std::uint32_t size);
-    void keyboard_enter(wl_surface* s) { kb_focus_ = s == surface_; }
-    void keyboard_leave() { kb_focus_ = false; }
+    void keyboard_enter(wl_surface* s) {
+        kb_focus_ = s == surface_;
+        repeat_.stop();
+    }
+    void keyboard_leave() {
+        kb_focus_ = false;
+        repeat_.stop();
+    }
     void key(std::uint32_t key, std::uint32_t state);
+    void repeat_info(std::int32_t rate, std::int32_t delay) { repeat_.info(rate, delay); }
     void modifiers(std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked,
                    std::uint32_t group);
 
@@ -114,6 +122,9 @@ private:
     // The box's own pointer and keyboard follow the seat's: made when it
     // gains the device, released when it loses it.
     void sync_devices(const Devices& devices);
+    // A press of a key (xkb code), first or repeated: the box's rule for it.
+    void press(std::uint32_t code);
+    Key box_key(std::uint32_t code) const;
 
     WaylandBackend& b_;
     Text& text_;
@@ -145,6 +156,7 @@ private:
     xkb_context* xkb_ = nullptr;
     xkb_keymap* keymap_ = nullptr;
     xkb_state* xkb_state_ = nullptr;
+    KeyRepeat repeat_;  // a held key moves the focus on, as in the program's windows
 };
 
 // ------------------------------------------------------------------ listeners
@@ -209,7 +221,9 @@ void on_k_modifiers(void* d, wl_keyboard*, std::uint32_t, std::uint32_t depresse
                     std::uint32_t latched, std::uint32_t locked, std::uint32_t group) {
     static_cast<WaylandBox*>(d)->modifiers(depressed, latched, locked, group);
 }
-void on_k_repeat(void*, wl_keyboard*, std::int32_t, std::int32_t) {}
+void on_k_repeat(void* d, wl_keyboard*, std::int32_t rate, std::int32_t delay) {
+    static_cast<WaylandBox*>(d)->repeat_info(rate, delay);
+}
 const wl_keyboard_listener kKeyboardListener = {on_k_keymap, on_k_enter,     on_k_leave,
                                                 on_k_key,    on_k_modifiers, on_k_repeat};
 
@@ -569,7 +583,21 @@ void WaylandBox::modifiers(std::uint32_t depressed, std::uint32_t latched, std::
 void WaylandBox::key(std::uint32_t evdev, std::uint32_t state) {
     if (!kb_focus_ || keymap_ == nullptr || xkb_state_ == nullptr) return;
     const std::uint32_t code = evdev + 8;  // xkb key codes are evdev codes + 8
-    // The key's unshifted keysym, as the X11 box reads it.
+    const bool down = state == WL_KEYBOARD_KEY_STATE_PRESSED;
+    repeat_.key(keymap_, code, down);
+    if (down) press(code);
+    else box_.key_release(box_key(code), code);
+}
+
+void WaylandBox::press(std::uint32_t code) {
+    if (box_.key_press(box_key(code), code)) {
+        dirty_ = true;
+        present();
+    }
+}
+
+// The box's meaning of a key: its unshifted keysym, as the X11 box reads it.
+Key WaylandBox::box_key(std::uint32_t code) const {
     xkb_layout_index_t layout = xkb_state_key_get_layout(xkb_state_, code);
     if (layout == XKB_LAYOUT_INVALID) layout = 0;
     const xkb_keysym_t* syms = nullptr;
@@ -594,14 +622,7 @@ void WaylandBox::key(std::uint32_t evdev, std::uint32_t state) {
         case XKB_KEY_c: k = Key::Cancel; break;
         default: break;
     }
-    if (state == WL_KEYBOARD_KEY_STATE_PRESSED) {
-        if (box_.key_press(k, code)) {
-            dirty_ = true;
-            present();
-        }
-    } else {
-        box_.key_release(k, code);
-    }
+    return k;
 }
 
 void WaylandBox::sync_devices(const Devices& devices) {
@@ -625,6 +646,7 @@ void WaylandBox::sync_devices(const Devices& devices) {
         else wl_keyboard_destroy(keyboard_);
         keyboard_ = nullptr;
         kb_focus_ = false;
+        repeat_.stop();
     }
 }
 
@@ -633,8 +655,11 @@ std::int32_t WaylandBox::run(const Devices& devices) {
         sync_devices(devices);
         core_pump_modal();  // the program's other windows keep working (and the connection is read)
         if (box_.result != 0) break;
+        if (kb_focus_ && xkb_state_ != nullptr)
+            if (const std::uint32_t code = repeat_.due()) press(code);
         present();          // a picture that waited for a free buffer
-        b_.pump(15);
+        const std::int32_t repeat = kb_focus_ ? repeat_.wait_ms() : -1;
+        b_.pump(repeat >= 0 && repeat < 15 ? repeat : 15);
     }
     return box_.result;
 }

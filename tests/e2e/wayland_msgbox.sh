@@ -6,7 +6,8 @@
 #    exists; the answer decides the window's form: Yes (the key Y, Enter on
 #    the default button, a click on Yes) gives full screen, No (N, Tab then
 #    Enter, Escape, a click on No, the compositor's close request) an
-#    800 x 600 window; nothing goes to standard error.
+#    800 x 600 window; nothing goes to standard error.  A held Tab repeats
+#    at the compositor's rate and stops when released.
 #  - Modality: while the probe's box is up, clicks and keys on the probe's
 #    window do not reach it, nor does its close request (ignored, not kept
 #    for later), while its timer keeps running; once the box is answered
@@ -47,6 +48,10 @@ ink_stats() {
 
 start_sway 1
 start_injector "$INJECTOR"
+# Key repeat slow enough to count: the first repeat 250 ms after the press,
+# then one a second.
+swaymsg 'input type:keyboard repeat_delay 250' >/dev/null
+swaymsg 'input type:keyboard repeat_rate 1' >/dev/null
 
 # --- The question comes before the window.
 "$MEADOW" >"$TMP/out" 2>"$TMP/err" </dev/null &
@@ -95,7 +100,7 @@ ask() {
 # (The first meadow still waits for its answer.)
 for c in "key y:full" "key n:window" "key Return:full" "key Tab,key Return:window" \
          "key Escape:window" "key Right,key Left,key space:full" "yes:full" "no:window" \
-         "kill:window"; do
+         "kill:window" "keydown Tab,sleep 700,keyup Tab,sleep 1200,key Return:full"; do
   answer=${c%%:*}
   want=${c#*:}
   old_ifs=$IFS; IFS=,; set -- $answer; IFS=$old_ifs
@@ -103,6 +108,7 @@ for c in "key y:full" "key n:window" "key Return:full" "key Tab,key Return:windo
   [ "$FORM" = "$want" ] || fail "answered \"$answer\": $FORM, not $want"
 done
 pass "Yes by Y, Enter, arrows and Space, a click: full screen; No by N, Tab+Enter, Escape, a click, the close request: an 800x600 window"
+pass "Tab held past the repeat delay moves the focus twice (back to Yes), and stops repeating when released"
 
 # --- Modality: the probe's window while its box is up.  The probe floats
 # at its own size (tiled, its surface would sit in the middle of a larger
