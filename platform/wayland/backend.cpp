@@ -240,7 +240,7 @@ void WaylandBackend::check_connection() {
 
 void WaylandBackend::pump(std::int32_t timeout_ms) {
     // Child pictures that waited for a buffer (child.cpp).
-    commit_children();
+    commit_canvases();
     // Events another reader (EGL) already queued for us are dispatched first.
     while (wl_display_prepare_read(display) != 0)
         if (wl_display_dispatch_pending(display) < 0) check_connection();
@@ -271,7 +271,7 @@ void WaylandBackend::pump(std::int32_t timeout_ms) {
 }
 
 void WaylandBackend::flush() {
-    commit_children();  // child.cpp
+    commit_canvases();  // child.cpp
     if (wl_display_flush(display) < 0 && errno != EAGAIN && errno != EPIPE) check_connection();
 }
 
@@ -438,6 +438,11 @@ void WaylandBackend::show_window(HWND hwnd, bool show) {
     }
     w->shown = true;
     w->configured = false;
+    if (w->picture) {
+        // Shown again: the whole picture goes up once configured.
+        w->picture->damage = RECT{0, 0, w->picture->canvas_w, w->picture->canvas_h};
+        w->picture->dirty = true;
+    }
     wl_surface_commit(w->surface);
     // Nothing may be drawn before the first configure: wait for it (a
     // compositor answers at once; 5 s at most).
@@ -518,8 +523,8 @@ void WaylandBackend::resized(NativeWin& w, std::int32_t lw, std::int32_t lh,
     w.logical_h = std::max(lh, 1);
     w.scale = scale;
     if (w.egl_window != nullptr) wl_egl_window_resize(w.egl_window, w.buffer_w(), w.buffer_h(), 0, 0);
-    if (new_scale) rescale_children(w.hwnd);  // child.cpp
     const bool sized = w.client_w() != old_w || w.client_h() != old_h;
+    if (sized || new_scale) refit_canvases(w, new_scale);  // child.cpp
     if (!sized && !new_scale) return;
     NativeEvent ev;
     ev.hwnd = w.hwnd;

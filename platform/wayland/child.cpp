@@ -26,6 +26,10 @@
 // A shape (set_shape) is the child's input region (clicks elsewhere go to
 // the surface below) and its picture: pixels outside the rectangles are
 // fully transparent in the buffer, so the parent shows through.
+//
+// A top-level window without GL that the program draws in 2-D or shapes (a
+// splash painted with BitBlt) gets the same kind of canvas on its own
+// surface (NativeWin::picture), committed once its toplevel is configured.
 // Depends on wayland/internal.h, wayland/shm.h and wayland/text.h.
 #include "platform/wayland/internal.h"
 
@@ -62,7 +66,7 @@ RECT intersect(const RECT& a, const RECT& b) {
 
 bool empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
-void add_damage(ChildSurface& c, const RECT& r) {
+void add_damage(Canvas& c, const RECT& r) {
     if (empty(r)) return;
     if (empty(c.damage)) c.damage = r;
     else
@@ -72,7 +76,7 @@ void add_damage(ChildSurface& c, const RECT& r) {
 }
 
 // A client rectangle (logical) in device pixels of the canvas, clipped to it.
-RECT to_canvas(const ChildSurface& c, const RECT& r, std::int32_t scale) {
+RECT to_canvas(const Canvas& c, const RECT& r, std::int32_t scale) {
     const std::int64_t s = scale;
     auto clampv = [](std::int64_t v, std::int32_t hi) {
         return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, 0, hi));
@@ -81,7 +85,7 @@ RECT to_canvas(const ChildSurface& c, const RECT& r, std::int32_t scale) {
                 clampv(r.right * s, c.canvas_w), clampv(r.bottom * s, c.canvas_h)};
 }
 
-void fill(ChildSurface& c, const RECT& d, std::uint32_t argb) {
+void fill(Canvas& c, const RECT& d, std::uint32_t argb) {
     for (std::int32_t y = d.top; y < d.bottom; ++y) {
         std::uint32_t* row = c.canvas.data() + static_cast<std::size_t>(y) * c.canvas_w;
         std::fill(row + d.left, row + d.right, argb);
@@ -113,15 +117,15 @@ POINT WaylandBackend::offset_in_top(HWND hwnd) {
 namespace {
 
 // Makes the canvas fit the window's size at scale; what it showed stays in
-// the part both sizes share, the rest is transparent until drawn.
-void fit_canvas(NativeWin& w, std::int32_t scale) {
-    ChildSurface& c = *w.child;
+// the part both sizes share when the scale is the same (keep), the rest is
+// transparent until drawn.
+void fit_canvas(Canvas& c, const NativeWin& w, std::int32_t scale, bool keep) {
     std::int32_t cw = w.logical_w * scale, ch = w.logical_h * scale;
     if (std::int64_t{cw} * ch > kMaxCanvasPixels) cw = ch = 0;
     if (cw == c.canvas_w && ch == c.canvas_h) return;
     std::vector<std::uint32_t> next(static_cast<std::size_t>(cw) * static_cast<std::size_t>(ch),
                                     0u);
-    if (scale == w.scale) {
+    if (keep) {
         const std::int32_t keep_w = std::min(cw, c.canvas_w), keep_h = std::min(ch, c.canvas_h);
         for (std::int32_t y = 0; y < keep_h; ++y)
             std::memcpy(next.data() + static_cast<std::size_t>(y) * cw,
@@ -166,7 +170,7 @@ bool WaylandBackend::create_child(HWND hwnd, const NativeWindowSpec& desc) {
     c.x = desc.x == CW_USEDEFAULT ? 0 : desc.x;
     c.y = desc.y == CW_USEDEFAULT ? 0 : desc.y;
     wl_subsurface_set_position(c.subsurface, c.x, c.y);
-    fit_canvas(*w, w->scale);
+    fit_canvas(c, *w, w->scale, true);
     c.dirty = false;  // nothing is shown before the first drawing
     c.damage = RECT{0, 0, 0, 0};
     by_surface_[w->surface] = hwnd;
@@ -215,7 +219,7 @@ void WaylandBackend::move_child(NativeWin& w, std::int32_t x, std::int32_t y,
     if (w.want_w != w.logical_w || w.want_h != w.logical_h) {
         w.logical_w = w.want_w;
         w.logical_h = w.want_h;
-        fit_canvas(w, w.scale);
+        fit_canvas(c, w, w.scale, true);
         if (c.shaped) c.state_dirty = true;
     }
     if (x != c.x || y != c.y) {
@@ -227,12 +231,14 @@ void WaylandBackend::move_child(NativeWin& w, std::int32_t x, std::int32_t y,
     flush();
 }
 
-void WaylandBackend::rescale_children(HWND top) {
+void WaylandBackend::refit_canvases(NativeWin& top, bool new_scale) {
+    if (top.picture) fit_canvas(*top.picture, top, top.scale, !new_scale);
+    if (!new_scale) return;
     for (auto& [h, w] : wins_) {
         if (!w->child) continue;
         NativeWin* t = top_of(h);
-        if (t == nullptr || t->hwnd != top || t->scale == w->scale) continue;
-        fit_canvas(*w, t->scale);
+        if (t != &top || t->scale == w->scale) continue;
+        fit_canvas(*w->child, *w, t->scale, false);
         w->scale = t->scale;
         // The program paints the child again at the new scale.
         NativeEvent ev;
@@ -243,23 +249,34 @@ void WaylandBackend::rescale_children(HWND top) {
     }
 }
 
+Canvas* WaylandBackend::canvas_of(NativeWin& w) {
+    if (w.child) return w.child.get();
+    // A top-level window with GL shows its GL picture only.
+    if (w.parent != 0 || w.surface == nullptr || w.egl_window != nullptr) return nullptr;
+    if (!w.picture) {
+        w.picture = std::make_unique<Canvas>();
+        fit_canvas(*w.picture, w, w.scale, false);
+    }
+    return w.picture.get();
+}
+
 // ------------------------------------------------------------------ shape
 void WaylandBackend::set_shape(HWND hwnd, const RECT* rects, std::int32_t n) {
     NativeWin* w = find(hwnd);
-    if (w == nullptr || !w->child) return;
-    ChildSurface& c = *w->child;
-    if (n < 0 || (n > 0 && rects == nullptr)) {
-        c.shaped = false;
-        c.shape.clear();
+    if (w == nullptr || w->surface == nullptr) return;
+    // A top-level window with GL gets the input region only: its GL picture
+    // has no transparent pixels.
+    Canvas* c = canvas_of(*w);
+    std::vector<RECT> shape;
+    const bool shaped = !(n < 0 || (n > 0 && rects == nullptr));
+    if (!shaped) {
         wl_surface_set_input_region(w->surface, nullptr);  // the whole surface
     } else {
-        c.shaped = true;
-        c.shape.clear();
         wl_region* region = wl_compositor_create_region(compositor);
         for (std::int32_t i = 0; i < n; ++i) {
             const RECT& r = rects[i];
             if (empty(r)) continue;
-            c.shape.push_back(r);
+            shape.push_back(r);
             if (region != nullptr)
                 wl_region_add(region, r.left, r.top, r.right - r.left, r.bottom - r.top);
         }
@@ -268,17 +285,22 @@ void WaylandBackend::set_shape(HWND hwnd, const RECT* rects, std::int32_t n) {
             wl_region_destroy(region);
         }
     }
-    // The cut-away pixels change with the shape.
-    add_damage(c, RECT{0, 0, c.canvas_w, c.canvas_h});
-    c.state_dirty = true;
+    if (c != nullptr) {
+        c->shaped = shaped;
+        c->shape = std::move(shape);
+        // The cut-away pixels change with the shape.
+        add_damage(*c, RECT{0, 0, c->canvas_w, c->canvas_h});
+        c->state_dirty = true;
+    }
     flush();
 }
 
 // ------------------------------------------------------------------ drawing
 void WaylandBackend::fill_rect(HWND hwnd, const RECT& r, COLORREF color) {
     NativeWin* w = find(hwnd);
-    if (w == nullptr || !w->child) return;
-    ChildSurface& c = *w->child;
+    Canvas* cp = w != nullptr ? canvas_of(*w) : nullptr;
+    if (cp == nullptr) return;
+    Canvas& c = *cp;
     const RECT d = to_canvas(c, r, w->scale);
     if (empty(d)) return;
     fill(c, d, opaque(color));
@@ -288,8 +310,9 @@ void WaylandBackend::fill_rect(HWND hwnd, const RECT& r, COLORREF color) {
 void WaylandBackend::draw_line(HWND hwnd, std::int32_t x0, std::int32_t y0, std::int32_t x1,
                                std::int32_t y1, COLORREF color) {
     NativeWin* w = find(hwnd);
-    if (w == nullptr || !w->child) return;
-    ChildSurface& c = *w->child;
+    Canvas* cp = w != nullptr ? canvas_of(*w) : nullptr;
+    if (cp == nullptr) return;
+    Canvas& c = *cp;
     // A one-pixel line, both ends drawn, each logical pixel a scale x scale
     // block of device pixels; only the steps that can fall inside the
     // window are walked.
@@ -331,8 +354,9 @@ void WaylandBackend::draw_line(HWND hwnd, std::int32_t x0, std::int32_t y0, std:
 
 void WaylandBackend::draw_text(HWND hwnd, const RECT& r, const char* utf8, COLORREF color) {
     NativeWin* w = find(hwnd);
-    if (w == nullptr || !w->child || utf8 == nullptr || empty(r)) return;
-    ChildSurface& c = *w->child;
+    Canvas* cp = w != nullptr && utf8 != nullptr && !empty(r) ? canvas_of(*w) : nullptr;
+    if (cp == nullptr) return;
+    Canvas& c = *cp;
     Text* text = Text::get();
     const RECT d = to_canvas(c, r, w->scale);
     if (text == nullptr || empty(d)) return;
@@ -349,10 +373,10 @@ void WaylandBackend::put_image(HWND hwnd, std::int32_t x, std::int32_t y, std::i
                                std::int32_t ih, const std::uint32_t* pixels,
                                std::int32_t stride_pixels) {
     NativeWin* w = find(hwnd);
-    if (w == nullptr || !w->child || pixels == nullptr || iw <= 0 || ih <= 0 ||
-        stride_pixels < iw)
-        return;
-    ChildSurface& c = *w->child;
+    if (w == nullptr || pixels == nullptr || iw <= 0 || ih <= 0 || stride_pixels < iw) return;
+    Canvas* cp = canvas_of(*w);
+    if (cp == nullptr) return;
+    Canvas& c = *cp;
     const std::int32_t s = w->scale;
     const RECT d = to_canvas(c, RECT{x, y, static_cast<std::int32_t>(std::min<std::int64_t>(
                                               std::int64_t{x} + iw, INT32_MAX)),
@@ -373,59 +397,65 @@ void WaylandBackend::put_image(HWND hwnd, std::int32_t x, std::int32_t y, std::i
 }
 
 // ------------------------------------------------------------------ commits
-void WaylandBackend::commit_children() {
+void WaylandBackend::commit_canvases() {
     for (auto& [h, wp] : wins_) {
         NativeWin& w = *wp;
-        if (!w.child) continue;
-        ChildSurface& c = *w.child;
-        if (!c.visible || (!c.dirty && !c.state_dirty)) continue;
-        if (!c.dirty) {
-            // Only the input region changed.
-            wl_surface_commit(w.surface);
-            c.state_dirty = false;
-            continue;
+        if (w.child) {
+            if (w.child->visible) commit_canvas(w, *w.child);
+        } else if (w.picture && w.shown && w.configured && w.egl_window == nullptr) {
+            commit_canvas(w, *w.picture);
         }
-        ShmBuffer* use = nullptr;
-        for (auto& b : c.buffers) {
-            if (b && b->busy) continue;
-            if (!b || b->width != c.canvas_w || b->height != c.canvas_h)
-                b = ShmBuffer::create(shm, c.canvas_w, c.canvas_h);
-            if (b) {
-                use = b.get();
-                break;
-            }
-        }
-        if (use == nullptr) continue;  // both held: a later pump commits
-        // The canvas, with the pixels outside the shape cut away.
-        if (!c.shaped) {
-            std::memcpy(use->pixels, c.canvas.data(), c.canvas.size() * 4);
-        } else {
-            std::fill(use->pixels, use->pixels + c.canvas.size(), 0u);
-            for (const RECT& r : c.shape) {
-                const RECT d = to_canvas(c, r, w.scale);
-                for (std::int32_t y = d.top; y < d.bottom; ++y) {
-                    const std::size_t at = static_cast<std::size_t>(y) * c.canvas_w + d.left;
-                    std::memcpy(use->pixels + at, c.canvas.data() + at,
-                                static_cast<std::size_t>(d.right - d.left) * 4);
-                }
-            }
-        }
-        wl_surface_attach(w.surface, use->buffer, 0, 0);
-        use->busy = true;
-        if (c.scale_sent != w.scale && compositor_version >= 3) {
-            wl_surface_set_buffer_scale(w.surface, w.scale);
-            c.scale_sent = w.scale;
-        }
-        const RECT& d = c.damage;
-        if (compositor_version >= 4)
-            wl_surface_damage_buffer(w.surface, d.left, d.top, d.right - d.left, d.bottom - d.top);
-        else
-            wl_surface_damage(w.surface, 0, 0, INT32_MAX, INT32_MAX);
-        wl_surface_commit(w.surface);
-        c.damage = RECT{0, 0, 0, 0};
-        c.dirty = false;
-        c.state_dirty = false;
     }
+}
+
+void WaylandBackend::commit_canvas(NativeWin& w, Canvas& c) {
+    if (!c.dirty && !c.state_dirty) return;
+    if (!c.dirty) {
+        // Only the input region changed.
+        wl_surface_commit(w.surface);
+        c.state_dirty = false;
+        return;
+    }
+    ShmBuffer* use = nullptr;
+    for (auto& b : c.buffers) {
+        if (b && b->busy) continue;
+        if (!b || b->width != c.canvas_w || b->height != c.canvas_h)
+            b = ShmBuffer::create(shm, c.canvas_w, c.canvas_h);
+        if (b) {
+            use = b.get();
+            break;
+        }
+    }
+    if (use == nullptr) return;  // both held: a later pump commits
+    // The canvas, with the pixels outside the shape cut away.
+    if (!c.shaped) {
+        std::memcpy(use->pixels, c.canvas.data(), c.canvas.size() * 4);
+    } else {
+        std::fill(use->pixels, use->pixels + c.canvas.size(), 0u);
+        for (const RECT& r : c.shape) {
+            const RECT d = to_canvas(c, r, w.scale);
+            for (std::int32_t y = d.top; y < d.bottom; ++y) {
+                const std::size_t at = static_cast<std::size_t>(y) * c.canvas_w + d.left;
+                std::memcpy(use->pixels + at, c.canvas.data() + at,
+                            static_cast<std::size_t>(d.right - d.left) * 4);
+            }
+        }
+    }
+    wl_surface_attach(w.surface, use->buffer, 0, 0);
+    use->busy = true;
+    if (c.scale_sent != w.scale && compositor_version >= 3) {
+        wl_surface_set_buffer_scale(w.surface, w.scale);
+        c.scale_sent = w.scale;
+    }
+    const RECT& d = c.damage;
+    if (compositor_version >= 4)
+        wl_surface_damage_buffer(w.surface, d.left, d.top, d.right - d.left, d.bottom - d.top);
+    else
+        wl_surface_damage(w.surface, 0, 0, INT32_MAX, INT32_MAX);
+    wl_surface_commit(w.surface);
+    c.damage = RECT{0, 0, 0, 0};
+    c.dirty = false;
+    c.state_dirty = false;
 }
 
 }  // namespace plat::wl

@@ -48,15 +48,12 @@ struct Output {
     std::int32_t mode_w = 0, mode_h = 0;  // current mode, device pixels
 };
 
-// A child window's own part (child.cpp): a wl_subsurface of its parent's
-// surface, placed and sized in the parent's client coordinates (the logical
-// coordinates of the surfaces), drawn in 2-D into a canvas of device pixels
-// (logical size x the toplevel's scale) that is copied into whichever of two
-// shared-memory buffers the compositor is not holding when it is committed.
-struct ChildSurface {
-    wl_subsurface* subsurface = nullptr;
-    std::int32_t x = 0, y = 0;           // in the parent's client area
-    bool visible = false;
+// What 2-D drawing (the status bar, image buttons, a picture BitBlt into a
+// window) goes into (child.cpp): a canvas of device pixels (logical size x
+// the top-level's scale) that is copied into whichever of two shared-memory
+// buffers the compositor is not holding when it is committed.  Pixels
+// outside a shape are left transparent.
+struct Canvas {
     bool dirty = false;                  // the canvas changed since the last commit
     bool state_dirty = false;            // input region or visibility to commit
     RECT damage{};                       // device pixels changed since the last commit
@@ -66,6 +63,15 @@ struct ChildSurface {
     bool shaped = false;                 // shape: the rectangles below
     std::vector<RECT> shape;             // window (= client) coordinates
     std::unique_ptr<ShmBuffer> buffers[2];
+};
+
+// A child window's own part (child.cpp): a wl_subsurface of its parent's
+// surface, placed and sized in the parent's client coordinates (the logical
+// coordinates of the surfaces), drawn in 2-D only.
+struct ChildSurface : Canvas {
+    wl_subsurface* subsurface = nullptr;
+    std::int32_t x = 0, y = 0;           // in the parent's client area
+    bool visible = false;
 };
 
 // One native window.  Top-level windows are xdg_toplevel surfaces and the GL
@@ -114,6 +120,9 @@ struct NativeWin {
     EGLSurface egl_surface = EGL_NO_SURFACE;
 
     std::unique_ptr<ChildSurface> child;  // child windows only
+    // A top-level window without GL that the program draws in 2-D (a splash
+    // painted with BitBlt) or shapes: made on the first drawing or shape.
+    std::unique_ptr<Canvas> picture;
 
     std::int32_t client_w() const { return logical_w; }
     std::int32_t client_h() const { return logical_h; }
@@ -301,11 +310,17 @@ public:
     void show_child(NativeWin& w, bool show);
     void move_child(NativeWin& w, std::int32_t x, std::int32_t y, std::int32_t width,
                     std::int32_t height);
-    // Commits the children whose canvas or state changed (a child whose two
-    // buffers are both held by the compositor waits for a later call).
-    void commit_children();
-    // The top-level window's scale changed: its children's canvases follow.
-    void rescale_children(HWND top);
+    // Commits the canvases (children's and top-level windows' pictures)
+    // that changed and are on the screen (one whose two buffers are both
+    // held by the compositor waits for a later call).
+    void commit_canvases();
+    void commit_canvas(NativeWin& w, Canvas& c);
+    // The top-level window's size or scale changed: its picture and its
+    // children's canvases follow.
+    void refit_canvases(NativeWin& top, bool new_scale);
+    // The canvas 2-D drawing on hwnd goes into: a child's, or a top-level
+    // window's picture (made now; none while the window has GL).
+    Canvas* canvas_of(NativeWin& w);
     // The top-level window of hwnd (itself for a top-level window), and
     // where hwnd's client area lies in the top-level's client area.
     NativeWin* top_of(HWND hwnd);
