@@ -468,14 +468,17 @@ void WaylandBackend::set_title(HWND hwnd, const char* utf8) {
 
 void WaylandBackend::move_window(HWND hwnd, std::int32_t x, std::int32_t y, std::int32_t width,
                                  std::int32_t height) {
-    // The position is the compositor's; the size is the program's unless the
-    // compositor fixes it (full screen, maximized, tiled).
+    // The position is the compositor's (windows are reported at the origin,
+    // so another position is a move: handed to the compositor when the
+    // program drags the window with the left button); the size is the
+    // program's unless the compositor fixes it (full screen, maximized, tiled).
     NativeWin* w = find(hwnd);
     if (w == nullptr) return;
     if (w->child) {
         move_child(*w, x, y, width, height);
         return;
     }
+    if (x != 0 || y != 0) hand_over_move(*w);
     w->want_w = std::max(width, 1);
     w->want_h = std::max(height, 1);
     if (w->surface == nullptr) {

@@ -43,9 +43,9 @@ void on_leave(void* data, wl_pointer*, std::uint32_t, wl_surface* s) {
 void on_motion(void* data, wl_pointer*, std::uint32_t time, wl_fixed_t x, wl_fixed_t y) {
     static_cast<WaylandBackend*>(data)->pointer_motion(time, x, y);
 }
-void on_button(void* data, wl_pointer*, std::uint32_t, std::uint32_t time, std::uint32_t button,
-               std::uint32_t state) {
-    static_cast<WaylandBackend*>(data)->pointer_button(time, button, state);
+void on_button(void* data, wl_pointer*, std::uint32_t serial, std::uint32_t time,
+               std::uint32_t button, std::uint32_t state) {
+    static_cast<WaylandBackend*>(data)->pointer_button(serial, time, button, state);
 }
 void on_axis(void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {}
 void on_frame(void*, wl_pointer*) {}
@@ -213,9 +213,17 @@ void WaylandBackend::pointer_motion(std::uint32_t time, wl_fixed_t x, wl_fixed_t
     deliver_pointer(WM_MOUSEMOVE, time);  // to the capture window while there is one
 }
 
-void WaylandBackend::pointer_button(std::uint32_t time, std::uint32_t button,
-                                    std::uint32_t state) {
+void WaylandBackend::pointer_button(std::uint32_t serial, std::uint32_t time,
+                                    std::uint32_t button, std::uint32_t state) {
     const bool press = state == WL_POINTER_BUTTON_STATE_PRESSED;
+    if (button == BTN_LEFT) {
+        const bool handed_over = left_handed_over_;
+        left_handed_over_ = false;
+        left_press_serial_ = press ? serial : 0;
+        // The release of a press whose drag the compositor took: the
+        // program saw it go up then.
+        if (!press && handed_over) return;
+    }
     UINT msg = 0;
     WPARAM bit = 0;
     switch (button) {
@@ -236,6 +244,23 @@ void WaylandBackend::pointer_button(std::uint32_t time, std::uint32_t button,
     buttons_ = press ? (buttons_ | bit) : (buttons_ & ~bit);
     if (msg == 0 || find(pointer_focus_) == nullptr) return;
     deliver_pointer(msg, time);
+}
+
+bool WaylandBackend::hand_over_move(NativeWin& w) {
+    if ((buttons_ & MK_LBUTTON) == 0 || left_press_serial_ == 0 || seat == nullptr || !w.shown)
+        return false;
+    if (top_of(pointer_focus_) != &w) return false;  // pressed on another window
+    xdg_toplevel* t = w.toplevel != nullptr ? w.toplevel : decorated_toplevel(w);
+    if (t == nullptr) return false;
+    xdg_toplevel_move(t, seat, left_press_serial_);
+    left_press_serial_ = 0;
+    left_handed_over_ = true;
+    // The compositor has the pointer until the button is released, and
+    // sends that release to nobody: the program sees it now.
+    buttons_ &= ~MK_LBUTTON;
+    deliver_pointer(WM_LBUTTONUP, now_ms());
+    flush();
+    return true;
 }
 
 bool WaylandBackend::get_cursor_pos(POINT& p) {

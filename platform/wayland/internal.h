@@ -288,7 +288,8 @@ public:
     void pointer_enter(std::uint32_t serial, wl_surface* s, wl_fixed_t x, wl_fixed_t y);
     void pointer_leave(wl_surface* s);
     void pointer_motion(std::uint32_t time, wl_fixed_t x, wl_fixed_t y);
-    void pointer_button(std::uint32_t time, std::uint32_t button, std::uint32_t state);
+    void pointer_button(std::uint32_t serial, std::uint32_t time, std::uint32_t button,
+                        std::uint32_t state);
     void keyboard_keymap(std::uint32_t format, int fd, std::uint32_t size);
     void keyboard_enter(wl_surface* s);
     void keyboard_leave(wl_surface* s);
@@ -303,6 +304,11 @@ public:
     // Queues the key repeats that are due.
     void run_repeat();
     void forget_window_input(HWND hwnd);
+    // The program moves top-level window w while the left button pressed on
+    // it is held (a drag by the window's body): the move is handed to the
+    // compositor (xdg_toplevel.move), and the program sees the button go up.
+    // False when there is no such press.
+    bool hand_over_move(NativeWin& w);
 
     // Child windows (child.cpp)
     bool create_child(HWND hwnd, const NativeWindowSpec& desc);
@@ -421,6 +427,10 @@ private:
     POINT pointer_pos_{};      // client (surface) coordinates in pointer_focus_
     bool pointer_known_ = false;
     WPARAM buttons_ = 0;       // MK_LBUTTON, MK_RBUTTON, MK_MBUTTON held
+    // The left button's last press (its serial) and whether it was handed
+    // to the compositor for a move, whose release then is not the program's.
+    std::uint32_t left_press_serial_ = 0;
+    bool left_handed_over_ = false;
     HWND grab_ = 0;
     bool pointer_gone_ = false;  // left our surfaces, not yet told to the capture window
     POINT last_top_pos_{};       // the pointer's last place in its top-level's client area

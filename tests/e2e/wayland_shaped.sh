@@ -10,6 +10,9 @@
 #    its body into its round hole leaves it (the compositor's pointer
 #    events, read from the program's protocol log), and enters it again
 #    back on the body.
+#  - Dragged by its body it moves: the program's MoveWindow during the drag
+#    hands the move to the compositor (xdg_toplevel.move), which moves the
+#    splash with the pointer from there on.
 # Where the splash is and what is above it are the compositor's (both
 # windows float here, and the script raises the splash).
 # Usage: wayland_shaped.sh PATH-TO-EXAMPLE PATH-TO-INJECTOR
@@ -98,6 +101,34 @@ point $((SX + 20)) $((SY + 100)) "enter 20 100"
 point $((SX + 160)) $((SY + 100)) leave
 point $((SX + 20)) $((SY + 100)) "enter 20 100"
 pass "the pointer leaves the splash over its hole and enters it again on its body"
+
+# --- A drag by the body.  The first step makes the program ask for the move;
+# the compositor moves the splash by the pointer's travel after that.
+moves() { grep -c 'xdg_toplevel@[0-9]*\.move(' "$TMP/err" || true; }
+asked_to_move() { [ "$(moves)" -ge 1 ]; }
+BX=$((SX + 20)); BY=$((SY + 100))
+# (The program reads the pointer's place when it handles the press, so the
+# pointer steps on until the program asks for the move; the travel counts
+# from there.)
+inject "abs $BX $BY 800 600" "down left" sync
+i=0
+until asked_to_move; do
+  i=$((i + 1)); [ $i -gt 25 ] && fail "a drag on the splash's body: no move asked of the compositor"
+  BX=$((BX + 2))
+  inject "abs $BX $BY 800 600" sync
+  sleep 0.2
+done
+sleep 0.2
+for step in 10 20 30 40 50; do
+  inject "abs $((BX + step)) $((BY + step * 3 / 5)) 800 600" sync
+done
+inject "up left" sync
+moved_to() { [ "$(titled "$SPLASH" .rect.x .rect.y)" = "$1 $2" ]; }
+wait_for 5 moved_to $((SX + 50)) $((SY + 30)) ||
+  fail "after a drag by (50, 30): the splash is at $(titled "$SPLASH" .rect.x .rect.y), not $((SX + 50)) $((SY + 30))"
+[ "$(moves)" -eq 1 ] || fail "$(moves) moves asked for one drag"
+kill -0 "$PID" 2>/dev/null || fail "the example ended during the drag"
+pass "a drag by the body moves the splash through the compositor"
 
 kill "$PID" 2>/dev/null || true
 wait "$PID" 2>/dev/null || true
