@@ -81,18 +81,22 @@ tree() { swaymsg -t get_tree -r; }
 
 # view APP-ID FIELD...: prints the fields (jq paths such as .name, .rect.width)
 # of the window with that app id, one line, once it is mapped; fails after 10 s.
-view() {
-  app=$1
-  shift
+view() { view_where app_id "$@"; }
+# view_where KEY VALUE FIELD...: the same for the window whose KEY (app_id,
+# name: its title) is VALUE.
+view_where() {
+  key=$1
+  value=$2
+  shift 2
   filter=""
   for f in "$@"; do filter="$filter${filter:+, }$f"; done
   i=0
   while :; do
-    line=$(tree | jq -r --arg a "$app" \
-      "[.. | objects | select(.app_id? == \$a and .visible? == true)] | first | select(. != null) | [$filter] | map(tostring) | join(\" \")")
+    line=$(tree | jq -r --arg k "$key" --arg v "$value" \
+      "[.. | objects | select(.[\$k]? == \$v and .visible? == true)] | first | select(. != null) | [$filter] | map(tostring) | join(\" \")")
     [ -n "$line" ] && { echo "$line"; return 0; }
     i=$((i + 1))
-    [ $i -gt 100 ] && fail "no visible window with app id $app after 10 s"
+    [ $i -gt 100 ] && fail "no visible window with $key \"$value\" after 10 s"
     sleep 0.1
   done
 }

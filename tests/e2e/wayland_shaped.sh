@@ -30,23 +30,8 @@ cd "$(dirname "$EXAMPLE")"
 SPLASH="Kalvox splash"
 MAIN="Kalvox shaped window"
 
-# titled TITLE FIELD...: the fields of the visible window with that title,
-# one line, once it is mapped; fails after 10 s.
-titled() {
-  t=$1
-  shift
-  filter=""
-  for f in "$@"; do filter="$filter${filter:+, }$f"; done
-  i=0
-  while :; do
-    line=$(tree | jq -r --arg t "$t" \
-      "[.. | objects | select(.name? == \$t and .visible? == true)] | first | select(. != null) | [$filter] | map(tostring) | join(\" \")")
-    [ -n "$line" ] && { echo "$line"; return 0; }
-    i=$((i + 1))
-    [ $i -gt 100 ] && fail "no visible window titled \"$t\" after 10 s"
-    sleep 0.1
-  done
-}
+# titled TITLE FIELD...: the fields of the visible window with that title.
+titled() { view_where name "$@"; }
 # pointer_news: the last pointer enter or leave the program received, from
 # its protocol log (WAYLAND_DEBUG): "enter X Y" (surface coordinates) or
 # "leave".
