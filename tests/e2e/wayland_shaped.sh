@@ -63,17 +63,20 @@ SX=$1; SY=$2
 pass "the splash is a window of its own, 320 x 200"
 
 # --- Its picture: the splash's area of the screen against splash.bmp.
+# magenta FILE FUZZ: how many pixels of FILE are magenta, within FUZZ.
+magenta() {
+  convert "$1" -fuzz "$2" -fill white -opaque '#FF00FF' -fill black +opaque white \
+    -format '%[fx:round(mean*w*h)]' info:
+}
 wl_shot "$TMP/shot.png"
 convert "$TMP/shot.png" -crop "320x200+$SX+$SY" +repage "$TMP/area.png"
-cut=$(convert splash.bmp -fill white -opaque '#FF00FF' -fill black +opaque white \
-        -format '%[fx:round(mean*w*h)]' info:)
+cut=$(magenta splash.bmp 0%)
 [ "$cut" -gt 1000 ] || fail "the picture has only $cut magenta pixels"
 # The pixels that differ from the picture: the cut-away ones (the window
 # behind is not magenta), and no more.
 DIFF=$(compare -metric AE -fuzz 3% "$TMP/area.png" splash.bmp null: 2>&1) || true
 DIFF=$(printf '%.0f' "$DIFF")
-left=$(convert "$TMP/area.png" -fuzz 3% -fill white -opaque '#FF00FF' -fill black +opaque white \
-         -format '%[fx:round(mean*w*h)]' info:)
+left=$(magenta "$TMP/area.png" 3%)
 [ "$left" -eq 0 ] || fail "$left magenta pixels show where the shape cuts"
 [ "$DIFF" -ge $((cut * 95 / 100)) ] && [ "$DIFF" -le $((cut + 20)) ] ||
   fail "$DIFF pixels differ from the picture; $cut are cut away"
