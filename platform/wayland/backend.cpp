@@ -48,7 +48,6 @@ std::int32_t div_up(std::int32_t v, std::int32_t by) {
     return (v + by - 1) / by;
 }
 
-bool is_caption(DWORD style) { return (style & WS_CAPTION) == WS_CAPTION; }
 
 // ------------------------------------------------------------------ listeners
 void on_ping(void*, xdg_wm_base* base, std::uint32_t serial) { xdg_wm_base_pong(base, serial); }
@@ -434,8 +433,11 @@ void WaylandBackend::show_window(HWND hwnd, bool show) {
                                    ? ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE
                                    : ZXDG_TOPLEVEL_DECORATION_V1_MODE_CLIENT_SIDE);
         }
+        declare_size_limits(*w);
         if (w->full_screen) xdg_toplevel_set_fullscreen(w->toplevel, nullptr);
     }
+    w = find(hwnd);  // a frame's set-up may dispatch events (the window may be gone)
+    if (w == nullptr) return;
     w->shown = true;
     w->configured = false;
     if (w->picture) {
@@ -486,9 +488,20 @@ void WaylandBackend::move_window(HWND hwnd, std::int32_t x, std::int32_t y, std:
         w->logical_h = w->want_h;
         return;
     }
+    declare_size_limits(*w);
     if (w->constrained) return;
     resized(*w, w->want_w, w->want_h, w->scale);
     decorated_resized(*w);
+}
+
+void WaylandBackend::declare_size_limits(NativeWin& w) {
+    // A window without a sizing border keeps the program's size: min = max
+    // tells the compositor (a tiling one floats it instead). Full-screen
+    // windows take the output's size and declare nothing.
+    if (w.toplevel == nullptr) return;
+    const bool fixed = !is_sizable(w.style) && !w.full_screen;
+    xdg_toplevel_set_min_size(w.toplevel, fixed ? w.want_w : 0, fixed ? w.want_h : 0);
+    xdg_toplevel_set_max_size(w.toplevel, fixed ? w.want_w : 0, fixed ? w.want_h : 0);
 }
 
 bool WaylandBackend::window_rect(HWND hwnd, RECT& outer, POINT& client_origin) {

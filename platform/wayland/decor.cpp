@@ -5,15 +5,16 @@
 // KVX_WAYLAND_DECORATIONS=client uses libdecor even where the compositor
 // would draw the frame (and asks libdecor for its own frame, LIBDECOR_FORCE_CSD,
 // unless that is set); =server never uses it.  The client area stays the
-// size the program asks for: the frame lies outside it, and the window
-// cannot be resized from the frame (its content size is held at the
-// program's size unless the compositor fixes it: full screen, maximized,
-// tiled).  A window without a caption gets an invisible frame.
+// size the program asks for: the frame lies outside it, and a window
+// without a sizing border cannot be resized from the frame (its content size
+// is held at the program's size unless the compositor fixes it: full screen,
+// maximized, tiled).  A window without a caption gets an invisible frame.
 // Built with libdecor when it is found (KVX_WAYLAND_LIBDECOR); without it
 // every window takes the plain xdg-shell path of backend.cpp.
 // Depends on wayland/internal.h and libdecor-0.
 #include "platform/wayland/internal.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +35,8 @@ bool WaylandBackend::wants_client_decorations() const {
 #if KVX_WAYLAND_LIBDECOR
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 void on_decor_error(libdecor*, libdecor_error, const char* message) {
     std::fprintf(stderr, "Kalvox: window frames (libdecor): %s\n",
@@ -78,14 +81,34 @@ bool WaylandBackend::show_decorated(NativeWin& w) {
     if (w.frame == nullptr) return false;
     libdecor_frame_set_title(w.frame, w.title.c_str());
     libdecor_frame_set_app_id(w.frame, app_id_.c_str());
-    // The program's size: not resizable from the frame.
-    libdecor_frame_unset_capabilities(w.frame, LIBDECOR_ACTION_RESIZE);
-    libdecor_frame_set_min_content_size(w.frame, w.want_w, w.want_h);
-    libdecor_frame_set_max_content_size(w.frame, w.want_w, w.want_h);
-    if ((w.style & WS_CAPTION) != WS_CAPTION) libdecor_frame_set_visibility(w.frame, false);
-    if (w.full_screen) libdecor_frame_set_fullscreen(w.frame, nullptr);
+    fix_frame_size(w);
     libdecor_frame_map(w.frame);
+    // libdecor makes the frame's xdg_toplevel once its plugin is ready (after
+    // a few round trips on the first frame), and libdecor 0.1 crashes on a
+    // full-screen or visibility request made before: full screen is asked
+    // for once the toplevel exists, and a captionless frame is hidden on its
+    // first configure (when its content size is known too).
+    if (w.full_screen) {
+        const HWND hwnd = w.hwnd;
+        libdecor_frame* frame = w.frame;
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
+        while (libdecor_frame_get_xdg_toplevel(frame) == nullptr && Clock::now() < deadline) {
+            pump(50);
+            if (find(hwnd) == nullptr) return true;
+        }
+        if (libdecor_frame_get_xdg_toplevel(frame) != nullptr)
+            libdecor_frame_set_fullscreen(frame, nullptr);
+    }
     return true;
+}
+
+void WaylandBackend::fix_frame_size(NativeWin& w) {
+    if (w.frame == nullptr) return;
+    const bool fixed = !is_sizable(w.style) && !w.full_screen;
+    if (fixed) libdecor_frame_unset_capabilities(w.frame, LIBDECOR_ACTION_RESIZE);
+    else libdecor_frame_set_capabilities(w.frame, LIBDECOR_ACTION_RESIZE);
+    libdecor_frame_set_min_content_size(w.frame, fixed ? w.want_w : 0, fixed ? w.want_h : 0);
+    libdecor_frame_set_max_content_size(w.frame, fixed ? w.want_w : 0, fixed ? w.want_h : 0);
 }
 
 void WaylandBackend::decorated_configure(NativeWin& w, libdecor_configuration* c) {
@@ -98,7 +121,7 @@ void WaylandBackend::decorated_configure(NativeWin& w, libdecor_configuration* c
                        LIBDECOR_WINDOW_STATE_TILED_TOP | LIBDECOR_WINDOW_STATE_TILED_BOTTOM;
     w.constrained = (state & fixing) != 0;
     std::int32_t lw = w.logical_w, lh = w.logical_h;
-    if (w.constrained && sized && cw > 0 && ch > 0) {
+    if ((w.constrained || is_sizable(w.style)) && sized && cw > 0 && ch > 0) {
         lw = cw;
         lh = ch;
     } else if (!w.constrained) {
@@ -112,13 +135,13 @@ void WaylandBackend::decorated_configure(NativeWin& w, libdecor_configuration* c
     libdecor_state* s = libdecor_state_new(w.logical_w, w.logical_h);
     libdecor_frame_commit(w.frame, s, c);
     libdecor_state_free(s);
+    if (first && !is_caption(w.style)) libdecor_frame_set_visibility(w.frame, false);
     configure_done(w, first);
 }
 
 void WaylandBackend::decorated_resized(NativeWin& w) {
     if (w.frame == nullptr || !w.configured) return;
-    libdecor_frame_set_min_content_size(w.frame, w.want_w, w.want_h);
-    libdecor_frame_set_max_content_size(w.frame, w.want_w, w.want_h);
+    fix_frame_size(w);
     libdecor_state* s = libdecor_state_new(w.logical_w, w.logical_h);
     libdecor_frame_commit(w.frame, s, nullptr);
     libdecor_state_free(s);
@@ -145,6 +168,7 @@ xdg_toplevel* WaylandBackend::decorated_toplevel(NativeWin& w) {
 #else  // no libdecor: every window takes the plain xdg-shell path
 
 bool WaylandBackend::show_decorated(NativeWin&) { return false; }
+void WaylandBackend::fix_frame_size(NativeWin&) {}
 void WaylandBackend::decorated_configure(NativeWin&, libdecor_configuration*) {}
 void WaylandBackend::decorated_resized(NativeWin&) {}
 void WaylandBackend::decorated_title(NativeWin&) {}

@@ -84,6 +84,11 @@ struct ChildSurface : Canvas {
 // an output of scale 2 an 1600 x 1200 GL buffer (buffer scale 2).  Mouse
 // positions are surface coordinates.  logical_w/h are the surface's size
 // (the client area); the GL buffer is logical * scale.
+// A captioned window (WS_CAPTION: title bar and border).
+inline bool is_caption(DWORD style) { return (style & WS_CAPTION) == WS_CAPTION; }
+// A window the user may resize (WS_THICKFRAME: a sizing border).
+inline bool is_sizable(DWORD style) { return (style & WS_THICKFRAME) != 0; }
+
 struct NativeWin {
     HWND hwnd = 0;
     HWND parent = 0;
@@ -363,6 +368,11 @@ public:
     // compositor does not (no xdg-decoration; KVX_WAYLAND_DECORATIONS=client
     // or =server decides instead).
     bool wants_client_decorations() const;
+    // The size limits of a plain xdg_toplevel (min = max = the program's
+    // size for windows without a sizing border); applied on the next commit.
+    void declare_size_limits(NativeWin& w);
+    // The same for a libdecor frame's content (decor.cpp).
+    void fix_frame_size(NativeWin& w);
     // Gives w its role through a libdecor frame and maps it; false when the
     // window takes the plain xdg-shell path (frames not wanted, no libdecor).
     bool show_decorated(NativeWin& w);

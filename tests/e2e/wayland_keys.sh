@@ -5,8 +5,9 @@
 # Shift for characters, Alt and F10 as system keys with the Alt bit, the
 # keypad with Num Lock off and on; a held key repeats as key-downs with the
 # "was down" bit, at the compositor's rate, and is released once; the
-# window's class cursor shows over it; the sizes the compositor gives the
-# window reach it as WM_SIZE and its picture follows.
+# window's class cursor shows over it; a fixed-size window floats at its
+# size, and a size the compositor imposes reaches it as WM_SIZE and its
+# picture follows.
 # Usage: wayland_keys.sh PATH-TO-KEYPROBE PATH-TO-INJECTOR
 set -eu
 PROBE=$(realpath "$1")
@@ -91,23 +92,24 @@ crosshair() {
 wait_for 10 crosshair || fail "no crosshair at the pointer ($ABOVE pixels above the hot spot, $LEFT left of it)"
 pass "the class cursor (crosshair) shows over the window"
 
-# Tiled, the window took the output's size; floating and resized by the
-# compositor, it takes the new size and its picture fills it.
-grep -qx "WM_SIZE 800 600" "$TMP/out" || fail "no WM_SIZE for the tiled 800x600 window"
+# Without a sizing border the window declares its size (min = max): sway
+# floats it at 400x300 instead of tiling it.  A size the compositor imposes
+# anyway (full screen) reaches it as WM_SIZE and its picture fills it.
+set -- $(view kvx_wl_keyprobe .type .rect.width .rect.height)
+[ "$*" = "floating_con 400 300" ] || fail "the fixed-size window is not floating at 400x300: $*"
 inject "abs 799 599 800 600" sync
-swaymsg '[app_id="kvx_wl_keyprobe"] floating enable, resize set 300 200, move position 100 100' >/dev/null
-resized() { grep -qx "WM_SIZE 300 200" "$TMP/out"; }
-wait_for 10 resized || fail "no WM_SIZE 300 200 after the compositor's resize"
+swaymsg '[app_id="kvx_wl_keyprobe"] fullscreen enable' >/dev/null
+resized() { grep -qx "WM_SIZE 800 600" "$TMP/out"; }
+wait_for 10 resized || fail "no WM_SIZE 800 600 after the compositor made the window full screen"
 # colours FILE X Y W H: the colours of a region, one histogram line each.
 colours() { convert "$1" -crop "${4}x${5}+${2}+${3}" +repage -format %c histogram:info:-; }
 fills() {
   wl_shot "$TMP/resized.png"
-  INSIDE=$(colours "$TMP/resized.png" 100 100 300 200)
-  [ "$(echo "$INSIDE" | grep -c .)" -eq 1 ] && echo "$INSIDE" | grep -q '(51,76,102' || return 1
-  ! colours "$TMP/resized.png" 400 100 20 200 | grep -q '(51,76,102'
+  INSIDE=$(colours "$TMP/resized.png" 0 0 790 590)
+  [ "$(echo "$INSIDE" | grep -c .)" -eq 1 ] && echo "$INSIDE" | grep -q '(51,76,102'
 }
-wait_for 10 fills || fail "the resized window's picture is not 300x200 at 100,100: $INSIDE"
-pass "compositor's sizes: tiled 800x600, then floating 300x200, picture and WM_SIZE follow"
+wait_for 10 fills || fail "the full-screen window's picture does not fill 800x600: $INSIDE"
+pass "compositor's sizes: floating at its fixed 400x300, then full screen 800x600, picture and WM_SIZE follow"
 stop_injector
 
 swaymsg '[app_id="kvx_wl_keyprobe"] kill' >/dev/null

@@ -2,7 +2,7 @@
 # End to end: the meadow program natively on Wayland (a headless sway, no X
 # server), driven through the test injector: the question comes in a message
 # box (wayland_msgbox.sh tests it), Enter answers Yes and full screen covers
-# the output; the
+# the output (also in a frame drawn by the client); the
 # picture (ground, swaying grass); a left drag turns and a right drag zooms
 # the view; Escape ends it with exit code 0; so does the compositor's close
 # request; Wayland stays the choice when DISPLAY is set too, unless
@@ -96,6 +96,19 @@ swaymsg '[app_id="meadow"] kill' >/dev/null
 wait_exit "$PID"
 [ "$RC" -eq 0 ] || { cat "$TMP/err" >&2; fail "exit code $RC after the close request"; }
 pass "close request: exit code 0"
+
+# --- In a frame drawn by the client (libdecor), Yes: the full-screen form
+# is drawn, full screen, and Escape still ends it with 0.
+export KVX_WAYLAND_DECORATIONS=client
+start
+unset KVX_WAYLAND_DECORATIONS
+set -- $(view meadow .fullscreen_mode .rect.width .rect.height)
+[ "$*" = "1 800 600" ] || fail "client frame, full screen: mode, size $*"
+wait_for 10 shows_ground "$TMP/c1.png" || fail "client frame, full screen, after 10 s: $WHY"
+inject "key Escape" sync
+wait_exit "$PID"
+[ "$RC" -eq 0 ] || { cat "$TMP/err" >&2; fail "client frame: exit code $RC after Escape"; }
+pass "in a client-side frame the full-screen form is drawn and Escape ends it with 0"
 
 # --- DISPLAY set as well (here naming no X server): Wayland is still the
 # choice; KVX_BACKEND=x11 chooses X11, which finds no server (no display at all).
