@@ -31,15 +31,55 @@ namespace kvx {
 
 // ---------------------------------------------------------------- projection
 
+namespace {
+
+// The projection the last OPENGL_INIT or OPENGL_I2D loaded, so that a new
+// window size can load it again for the new aspect.
+enum class Projection { None, Perspective, Flat };
+Projection LAST_PROJECTION = Projection::None;
+double LAST_DEPTH = 0;
+
+void reproject();
+
+void perspective(double DEPTH) {
+    // WIDTH / HEIGHT as a floating-point quotient: infinite or not a number
+    // when HEIGHT is 0, handed to GLU as it is.
+    gluPerspective(45.0, static_cast<double>(WIDTH) / static_cast<double>(HEIGHT), 0.1, DEPTH);
+    LAST_PROJECTION = Projection::Perspective;
+    LAST_DEPTH = DEPTH;
+    detail::REPROJECT = reproject;
+}
+
+void flat() {
+    // The products are 32-bit integers (an overflow stops the program), the
+    // quotients double precision (infinite or not a number when WIDTH is 0).
+    const double w = static_cast<double>(WIDTH);
+    const double bottom = static_cast<double>(rt::mul<std::int32_t>(-2, HEIGHT)) / w;
+    const double top = static_cast<double>(rt::mul<std::int32_t>(2, HEIGHT)) / w;
+    glOrtho(-2.0, 2.0, bottom, top, -2.0, 2.0);
+    LAST_PROJECTION = Projection::Flat;
+    detail::REPROJECT = reproject;
+}
+
+void reproject() {
+    GLint mode = GL_MODELVIEW;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    if (LAST_PROJECTION == Projection::Perspective) perspective(LAST_DEPTH);
+    else flat();
+    glMatrixMode(static_cast<GLenum>(mode));
+}
+
+}  // namespace
+
 void OPENGL_INIT(double DEPTH, double A, double R, double G, double B) {
     glClearColor(static_cast<float>(R), static_cast<float>(G), static_cast<float>(B),
                  static_cast<float>(A));
     detail::SETVIEWPORT();  // WIDTH x HEIGHT in the drawable's pixels
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    // WIDTH / HEIGHT as a floating-point quotient: infinite or not a number
-    // when HEIGHT is 0, handed to GLU as it is.
-    gluPerspective(45.0, static_cast<double>(WIDTH) / static_cast<double>(HEIGHT), 0.1, DEPTH);
+    perspective(DEPTH);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glClearDepth(DEPTH);
@@ -61,12 +101,7 @@ void OPENGL_I2D(double A, double R, double G, double B) {
     detail::SETVIEWPORT();  // WIDTH x HEIGHT in the drawable's pixels
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    // The products are 32-bit integers (an overflow stops the program), the
-    // quotients double precision (infinite or not a number when WIDTH is 0).
-    const double w = static_cast<double>(WIDTH);
-    const double bottom = static_cast<double>(rt::mul<std::int32_t>(-2, HEIGHT)) / w;
-    const double top = static_cast<double>(rt::mul<std::int32_t>(2, HEIGHT)) / w;
-    glOrtho(-2.0, 2.0, bottom, top, -2.0, 2.0);
+    flat();
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glEnable(GL_DEPTH_TEST);

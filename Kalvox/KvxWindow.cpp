@@ -210,6 +210,38 @@ void FOLLOWVIEWPORT() {
     glViewport(0, 0, w, h);
 }
 
+void (*REPROJECT)() = nullptr;
+
+namespace {
+// The client size the window had when made, and WIDTH and HEIGHT then: a
+// later client size moves WIDTH and HEIGHT by as much as it differs.
+struct SizeBase {
+    bool known = false;
+    std::int32_t cw = 0, ch = 0, w = 0, h = 0;
+};
+SizeBase SIZEBASE;
+}  // namespace
+
+void NEWSIZEBASE() { SIZEBASE = SizeBase{}; }
+
+void FOLLOWSIZE(std::int32_t W, std::int32_t H) {
+    if (W <= 0 || H <= 0) return;
+    if (!SIZEBASE.known) {
+        SIZEBASE = SizeBase{true, W, H, WIDTH, HEIGHT};
+    } else {
+        const std::int32_t w = SIZEBASE.w + (W - SIZEBASE.cw), h = SIZEBASE.h + (H - SIZEBASE.ch);
+        if (w > 0 && h > 0 && (w != WIDTH || h != HEIGHT)) {
+            WIDTH = w;
+            HEIGHT = h;
+            if (RCWINDOW != 0 && wglGetCurrentContext() == RCWINDOW) {
+                if (VIEWPORT.set) SETVIEWPORT();
+                if (REPROJECT != nullptr) REPROJECT();
+            }
+        }
+    }
+    if (HSTATUS != 0) SendMessageA(HSTATUS, WM_SIZE, 0, MAKELPARAM(W, H));
+}
+
 void THROWERROR(const char* PCERRORMESSAGE) {
     MessageBoxA(0, PCERRORMESSAGE, "Error", MB_OK);
     // A failed creation is a failure: the program ends, and says so.

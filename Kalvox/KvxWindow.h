@@ -40,7 +40,7 @@ constexpr std::int32_t KVX_ACCELERATION = 8231;
 extern plat::HWND HWINDOW;        // the rendering window
 extern plat::HDC DCWINDOW;        // device context of its client area
 extern plat::HGLRC RCWINDOW;      // its OpenGL rendering context
-extern std::int32_t WIDTH;        // size as requested; the screen size in full-screen form
+extern std::int32_t WIDTH;        // size as requested (the screen size in full-screen form), then the client size the window system gives
 extern std::int32_t HEIGHT;
 extern std::int32_t BITS;         // bits for the pixel format, 0..255
 extern bool FULLSCREEN;
@@ -170,6 +170,21 @@ void SETVIEWPORT();
 // SETVIEWPORT (the window moved to an output of another scale), sets the
 // viewport again for the size SETVIEWPORT used.  Nothing before SETVIEWPORT.
 void FOLLOWVIEWPORT();
+// The window system gave the window a client size of W x H (WM_SIZE). The
+// first size after NEWSIZEBASE (the one the window is made with) is the
+// base; after it WIDTH and HEIGHT change by as much as the client size
+// differs from the base (so they are the client size wherever the window
+// was made with a client of WIDTH x HEIGHT), the status bar moves along the
+// new bottom edge, and with the window's context current the viewport and
+// the projection the last OPENGL_INIT or OPENGL_I2D loaded follow.  A size
+// of 0 (minimized) changes nothing.
+void FOLLOWSIZE(std::int32_t W, std::int32_t H);
+// A window is being made (WM_CREATE): its first size is the base again.
+void NEWSIZEBASE();
+// Loads the projection of the last OPENGL_INIT or OPENGL_I2D again for the
+// current WIDTH and HEIGHT, keeping the matrix mode: set by the render module
+// once one of them ran (null before), called by FOLLOWSIZE.
+extern void (*REPROJECT)();
 }  // namespace detail
 
 }  // namespace kvx

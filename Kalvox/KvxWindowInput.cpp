@@ -88,6 +88,7 @@ LRESULT GLWNDPROC(HWND WINDOW, UINT AMESSAGE, WPARAM wParam, LPARAM lParam) {
     switch (AMESSAGE) {
         case WM_CREATE:
             ACTIVE = true;
+            detail::NEWSIZEBASE();
             return 0;
         case WM_DESTROY:
             ACTIVE = false;
@@ -103,6 +104,13 @@ LRESULT GLWNDPROC(HWND WINDOW, UINT AMESSAGE, WPARAM wParam, LPARAM lParam) {
             EndPaint(WINDOW, &ps);
             return 0;
         }
+        case WM_SIZE:
+            // A size the window system imposes (a tiling or kiosk window
+            // manager, a maximize): the picture and the status bar follow.
+            if (WINDOW == HWINDOW || HWINDOW == 0)
+                detail::FOLLOWSIZE(LOWORD(static_cast<std::uint32_t>(lParam)),
+                                   HIWORD(static_cast<std::uint32_t>(lParam)));
+            break;
         case WM_CONTEXTMENU:
             if (SHOWMENUBAR && CREATEMOUSEMENU != nullptr) CREATEMOUSEMENU();
             break;

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "Kalvox/KvxButtons.h"
+#include "Kalvox/KvxRender.h"
 #include "Kalvox/KvxWindow.h"
 #include "platform/backend.h"
 #include "platform/seams.h"
@@ -821,6 +822,51 @@ TEST_F(WithWindow, StatusBarTextAndParts) {
     EXPECT_EQ(parts[2], -1);
     EXPECT_EQ(EDGES[1], 200);
     EXPECT_EQ(EDGES[3], -1);
+}
+
+// A size the window system imposes (a tiling window manager, a maximize):
+// WIDTH and HEIGHT change as the client size does (this backend's client is
+// the window less its frame), the viewport and the projection's aspect
+// follow at once, and the status bar lies along the new bottom edge; a
+// minimized window's size of 0 changes nothing.
+TEST_F(WithWindow, ImposedSizeIsFollowed) {
+    OPENGL_INIT(100, 0, 0, 0, 0);
+    RECT outer{}, client0{};
+    ASSERT_TRUE(GetWindowRect(HWINDOW, &outer));
+    ASSERT_TRUE(GetClientRect(HWINDOW, &client0));
+    const std::int32_t frame_w = WIDTH - client0.right, frame_h = HEIGHT - client0.bottom;
+    struct Case {
+        std::int32_t w, h;
+    };
+    for (const Case c : {Case{1000, 500}, Case{300, 700}, Case{800, 600}}) {
+        MoveWindow(HWINDOW, outer.left, outer.top, c.w + (outer.right - outer.left - 800),
+                   c.h + (outer.bottom - outer.top - 600), 1);
+        pump();
+        RECT client{};
+        ASSERT_TRUE(GetClientRect(HWINDOW, &client));
+        EXPECT_EQ(WIDTH, client.right + frame_w) << c.w;
+        EXPECT_EQ(HEIGHT, client.bottom + frame_h) << c.h;
+        EXPECT_EQ(WIDTH, c.w);
+        GLint vp[4] = {};
+        glGetIntegerv(GL_VIEWPORT, vp);
+        EXPECT_EQ(vp[2], WIDTH);
+        EXPECT_EQ(vp[3], HEIGHT);
+        GLdouble m[16] = {};
+        glGetDoublev(GL_PROJECTION_MATRIX, m);
+        EXPECT_NEAR(m[5] / m[0], static_cast<double>(c.w) / c.h, 1e-6) << "aspect " << c.w;
+        GLint mode = 0;
+        glGetIntegerv(GL_MATRIX_MODE, &mode);
+        EXPECT_EQ(mode, GL_MODELVIEW);
+        POINT bottom{0, client.bottom};
+        ClientToScreen(HWINDOW, &bottom);
+        RECT bar{};
+        ASSERT_TRUE(GetWindowRect(HSTATUS, &bar));
+        EXPECT_EQ(bar.bottom, bottom.y) << "status bar along the bottom at " << c.w << "x" << c.h;
+        EXPECT_EQ(bar.right - bar.left, client.right);
+    }
+    SendMessageA(HWINDOW, WM_SIZE, 1 /* minimized */, MAKELPARAM(0, 0));
+    EXPECT_EQ(WIDTH, 800);
+    EXPECT_EQ(HEIGHT, 600);
 }
 
 TEST_F(WithWindow, StatusBarWithoutPartsAndAStaleBuffer) {

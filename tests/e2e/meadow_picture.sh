@@ -166,6 +166,33 @@ pass "a left drag changes the view"
 stop
 pass "Escape: exit code 0"
 
+# --- A size the window system imposes (xdotool; without a window manager
+# nothing holds the window's fixed size): the view covers the whole new
+# client area.  The 1024 by 768 picture scaled back to 800 by 600 shows the
+# ground in LOWER and in RIGHT (columns 600..679, rows 390..429), which
+# would be background were the view still 800 by 600 in a corner.
+if ! wm_running; then
+  start "$DATA"
+  WIN=$(find_window "$TITLE") || true
+  [ -n "$WIN" ] || fail "no window \"$TITLE\""
+  wait_ground "$TMP/r0.png"
+  xdotool windowsize "$WIN" 1024 768
+  whole() {
+    WHY="the window is not 1024x768"
+    xwininfo -id "$WIN" | grep -q "Width: 1024" && xwininfo -id "$WIN" | grep -q "Height: 768" || return 1
+    shot "$WIN" "$TMP/r1.png" && convert "$TMP/r1.png" -resize '800x600!' "$TMP/r1s.png" || return 1
+    set -- $(region_stats "$TMP/r1s.png" 150 300 500 140)
+    WHY="scaled back, LOWER is not ground (black $1 earth $2 green $3 of $5)"
+    [ $(( ($2 + $3) * 100 )) -ge $(( $5 * 95 )) ] || return 1
+    set -- $(region_stats "$TMP/r1s.png" 600 390 80 40)
+    WHY="scaled back, RIGHT is not ground (black $1 earth $2 green $3 of $5)"
+    [ $(( ($2 + $3) * 100 )) -ge $(( $5 * 95 )) ]
+  }
+  poll 10 whole || fail "resized to 1024x768: $WHY"
+  stop
+  pass "resized by the window system to 1024x768: the view covers the whole window"
+fi
+
 # --- Without "grass.tga": no message, the program runs and shows the ground.
 mkdir "$TMP/nograss"
 cp "$DATA/rockgrass.bmp" "$TMP/nograss/"
