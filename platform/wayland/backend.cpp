@@ -457,6 +457,7 @@ void WaylandBackend::show_window(HWND hwnd, bool show) {
         if (left <= 0) break;
         pump(static_cast<std::int32_t>(left));
     }
+    if (find(hwnd) != nullptr) flush();  // the first picture goes up now
 }
 
 void WaylandBackend::set_title(HWND hwnd, const char* utf8) {
@@ -626,6 +627,13 @@ void WaylandBackend::surface_configure(NativeWin& w, std::uint32_t serial) {
 }
 
 void WaylandBackend::configure_done(NativeWin& w, bool first) {
+    if (first && !w.picture && w.egl_window == nullptr) {
+        // A window appears when it is shown, as on other window systems, not
+        // at its first drawing: an opaque black picture until the program
+        // draws (with GL, or in 2-D). So windows map in the order they are
+        // shown, and a pop-up shown after the main window stays above it.
+        if (Canvas* c = canvas_of(w)) std::fill(c->canvas.begin(), c->canvas.end(), 0xFF000000u);
+    }
     if (first) {
         NativeEvent ev;
         ev.kind = NativeEvent::Expose;

@@ -214,6 +214,8 @@ bool WaylandBackend::swap_buffers(HWND hwnd) {
         w->scale_sent = true;
     }
     const EGLBoolean ok = eglSwapBuffers(egl_, w->egl_surface);
+    // The GL picture replaced the one shown until the first frame.
+    if (ok == EGL_TRUE) w->picture.reset();
     // A lost compositor does not make the swap fail: the connection tells.
     check_connection();
     return ok == EGL_TRUE;
