@@ -65,10 +65,39 @@ libdecor_frame_interface kFrameInterface = {on_frame_configure, on_frame_close, 
                                             on_frame_dismiss_popup, {}, {}, {}, {}, {}, {},
                                             {}, {}, {}, {}};
 
+// Frames of surfaces the backend draws itself.
+void on_own_configure(libdecor_frame* frame, libdecor_configuration* c, void* data) {
+    auto* f = static_cast<OwnFrame*>(data);
+    if (!f->configured && f->parent != nullptr)
+        if (xdg_toplevel* t = libdecor_frame_get_xdg_toplevel(frame))
+            xdg_toplevel_set_parent(t, f->parent);
+    f->configured = true;
+    libdecor_state* s = libdecor_state_new(f->w, f->h);
+    libdecor_frame_commit(frame, s, c);
+    libdecor_state_free(s);
+    if (f->on_configure) f->on_configure();
+}
+void on_own_close(libdecor_frame*, void* data) {
+    auto* f = static_cast<OwnFrame*>(data);
+    if (f->on_close) f->on_close();
+}
+void on_own_commit(libdecor_frame*, void* data) {
+    wl_surface_commit(static_cast<OwnFrame*>(data)->surface);
+}
+libdecor_frame_interface kOwnFrameInterface = {on_own_configure, on_own_close, on_own_commit,
+                                               on_frame_dismiss_popup, {}, {}, {}, {}, {}, {},
+                                               {}, {}, {}, {}};
+
+void hold_content_size(libdecor_frame* frame, std::int32_t w, std::int32_t h) {
+    libdecor_frame_unset_capabilities(frame, LIBDECOR_ACTION_RESIZE);
+    libdecor_frame_unset_capabilities(frame, LIBDECOR_ACTION_FULLSCREEN);
+    libdecor_frame_set_min_content_size(frame, w, h);
+    libdecor_frame_set_max_content_size(frame, w, h);
+}
+
 }  // namespace
 
-bool WaylandBackend::show_decorated(NativeWin& w) {
-    if (!wants_client_decorations()) return false;
+libdecor* WaylandBackend::decor_context() {
     if (!decor_tried_) {
         decor_tried_ = true;
         const char* env = std::getenv("KVX_WAYLAND_DECORATIONS");
@@ -76,7 +105,36 @@ bool WaylandBackend::show_decorated(NativeWin& w) {
         decor_ = libdecor_new(display, &kDecorInterface);
         check_connection();
     }
-    if (decor_ == nullptr) return false;
+    return decor_;
+}
+
+bool WaylandBackend::frame_own_surface(OwnFrame& f, const char* title, const char* app_id) {
+    if (!wants_client_decorations() || decor_context() == nullptr) return false;
+    f.frame = libdecor_decorate(decor_, f.surface, &kOwnFrameInterface, &f);
+    if (f.frame == nullptr) return false;
+    libdecor_frame_set_title(f.frame, title);
+    libdecor_frame_set_app_id(f.frame, app_id);
+    hold_content_size(f.frame, f.w, f.h);
+    libdecor_frame_map(f.frame);
+    return true;
+}
+
+void WaylandBackend::own_frame_resized(OwnFrame& f) {
+    if (f.frame == nullptr) return;
+    hold_content_size(f.frame, f.w, f.h);
+    if (!f.configured) return;
+    libdecor_state* s = libdecor_state_new(f.w, f.h);
+    libdecor_frame_commit(f.frame, s, nullptr);
+    libdecor_state_free(s);
+}
+
+void WaylandBackend::destroy_own_frame(OwnFrame& f) {
+    if (f.frame != nullptr) libdecor_frame_unref(f.frame);
+    f.frame = nullptr;
+}
+
+bool WaylandBackend::show_decorated(NativeWin& w) {
+    if (!wants_client_decorations() || decor_context() == nullptr) return false;
     w.frame = libdecor_decorate(decor_, w.surface, &kFrameInterface, ref_for(w.hwnd));
     if (w.frame == nullptr) return false;
     libdecor_frame_set_title(w.frame, w.title.c_str());
@@ -168,6 +226,9 @@ xdg_toplevel* WaylandBackend::decorated_toplevel(NativeWin& w) {
 #else  // no libdecor: every window takes the plain xdg-shell path
 
 bool WaylandBackend::show_decorated(NativeWin&) { return false; }
+bool WaylandBackend::frame_own_surface(OwnFrame&, const char*, const char*) { return false; }
+void WaylandBackend::own_frame_resized(OwnFrame&) {}
+void WaylandBackend::destroy_own_frame(OwnFrame&) {}
 void WaylandBackend::fix_frame_size(NativeWin&) {}
 void WaylandBackend::decorated_configure(NativeWin&, libdecor_configuration*) {}
 void WaylandBackend::decorated_resized(NativeWin&) {}

@@ -26,6 +26,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -39,6 +40,19 @@ struct libdecor_frame;
 struct libdecor_configuration;
 
 namespace plat::wl {
+
+// A libdecor frame around a surface the backend draws itself (a message
+// box, decor.cpp): the content keeps the size w x h (logical), the title bar
+// shows the caption, and the frame's close button calls closed.
+struct OwnFrame {
+    libdecor_frame* frame = nullptr;
+    wl_surface* surface = nullptr;
+    xdg_toplevel* parent = nullptr;      // kept above it, once the frame's toplevel exists
+    std::int32_t w = 1, h = 1;
+    bool configured = false;
+    std::function<void()> on_configure;  // after each configure was committed
+    std::function<void()> on_close;
+};
 
 // One wl_output as the compositor describes it.
 struct Output {
@@ -373,6 +387,11 @@ public:
     void declare_size_limits(NativeWin& w);
     // The same for a libdecor frame's content (decor.cpp).
     void fix_frame_size(NativeWin& w);
+    // Frames f.surface with libdecor (the title, the app id) and maps it;
+    // false where frames are not wanted or libdecor is missing (decor.cpp).
+    bool frame_own_surface(OwnFrame& f, const char* title, const char* app_id);
+    void own_frame_resized(OwnFrame& f);  // after f.w or f.h changed
+    void destroy_own_frame(OwnFrame& f);
     // Gives w its role through a libdecor frame and maps it; false when the
     // window takes the plain xdg-shell path (frames not wanted, no libdecor).
     bool show_decorated(NativeWin& w);
@@ -430,6 +449,7 @@ private:
     FreeLook look_;
 
     // libdecor (decor.cpp), started with the first framed window.
+    libdecor* decor_context();  // made on the first call; null when it cannot be had
     libdecor* decor_ = nullptr;
     bool decor_tried_ = false;
     std::uint32_t pointer_serial_ = 0;

@@ -3,7 +3,9 @@
 // there is one: set_parent), drawn by the client into shared-memory buffers
 // (shm.h) with FreeType text (text.h) at the scale of the output it is on
 // (set_buffer_scale: sharp at scale 2), in the look and layout of the X11
-// box and with its keyboard and mouse rules (core/msgbox_layout.h).  The box
+// box and with its keyboard and mouse rules (core/msgbox_layout.h).  Where
+// the compositor draws no frames, the box gets libdecor's frame as the
+// program's windows do (decor.cpp): its caption in the title bar, moved by it.  The box
 // has its own wl_pointer and wl_keyboard on the seat and its own keymap, so
 // its input never passes through the program's queue; a held key (Tab, an
 // arrow) repeats at the compositor's rate, as it does in the program's windows.
@@ -135,6 +137,8 @@ private:
     xdg_surface* xdg_ = nullptr;
     xdg_toplevel* toplevel_ = nullptr;
     zxdg_toplevel_decoration_v1* decoration_ = nullptr;
+    // Where the compositor draws no frames: libdecor's, with the caption.
+    OwnFrame frame_;
     bool configured_ = false;
     bool dirty_ = true;  // the picture changed since it was last committed
     std::vector<wl_output*> outputs_;
@@ -242,6 +246,7 @@ WaylandBox::~WaylandBox() {
     if (xkb_ != nullptr) xkb_context_unref(xkb_);
     if (cursor_surface_ != nullptr) wl_surface_destroy(cursor_surface_);
     if (cursor_theme_ != nullptr) wl_cursor_theme_destroy(cursor_theme_);
+    b_.destroy_own_frame(frame_);
     if (decoration_ != nullptr) zxdg_toplevel_decoration_v1_destroy(decoration_);
     if (toplevel_ != nullptr) xdg_toplevel_destroy(toplevel_);
     if (xdg_ != nullptr) xdg_surface_destroy(xdg_);
@@ -280,6 +285,11 @@ void WaylandBox::relayout() {
         xdg_toplevel_set_min_size(toplevel_, w / scale_, h / scale_);
         xdg_toplevel_set_max_size(toplevel_, w / scale_, h / scale_);
     }
+    if (frame_.frame != nullptr) {
+        frame_.w = w / scale_;
+        frame_.h = h / scale_;
+        b_.own_frame_resized(frame_);
+    }
     dirty_ = true;
 }
 
@@ -289,21 +299,35 @@ bool WaylandBox::open(xdg_toplevel* parent, const Devices& devices) {
     if (surface_ == nullptr) return false;
     wl_surface_add_listener(surface_, &kSurfaceListener, this);
     scale_ = best_scale();
-    xdg_ = xdg_wm_base_get_xdg_surface(b_.wm_base, surface_);
-    xdg_surface_add_listener(xdg_, &kXdgSurfaceListener, this);
-    toplevel_ = xdg_surface_get_toplevel(xdg_);
-    xdg_toplevel_add_listener(toplevel_, &kToplevelListener, this);
-    xdg_toplevel_set_title(toplevel_, caption_.c_str());
-    // The app id of the X11 box's class: no window of the program's own.
-    xdg_toplevel_set_app_id(toplevel_, "kalvox-message");
-    if (parent != nullptr) xdg_toplevel_set_parent(toplevel_, parent);
-    if (b_.decoration_manager != nullptr) {
-        decoration_ =
-            zxdg_decoration_manager_v1_get_toplevel_decoration(b_.decoration_manager, toplevel_);
-        zxdg_toplevel_decoration_v1_set_mode(decoration_,
-                                             ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
-    }
     relayout();
+    // The app id of the X11 box's class: no window of the program's own.
+    static constexpr const char* kAppId = "kalvox-message";
+    frame_.surface = surface_;
+    frame_.parent = parent;
+    frame_.w = box_.width / scale_;
+    frame_.h = box_.height / scale_;
+    frame_.on_configure = [this] {
+        configured_ = true;
+        dirty_ = true;
+        present();
+    };
+    frame_.on_close = [this] { close(); };
+    if (!b_.frame_own_surface(frame_, caption_.c_str(), kAppId)) {
+        xdg_ = xdg_wm_base_get_xdg_surface(b_.wm_base, surface_);
+        xdg_surface_add_listener(xdg_, &kXdgSurfaceListener, this);
+        toplevel_ = xdg_surface_get_toplevel(xdg_);
+        xdg_toplevel_add_listener(toplevel_, &kToplevelListener, this);
+        xdg_toplevel_set_title(toplevel_, caption_.c_str());
+        xdg_toplevel_set_app_id(toplevel_, kAppId);
+        if (parent != nullptr) xdg_toplevel_set_parent(toplevel_, parent);
+        if (b_.decoration_manager != nullptr) {
+            decoration_ = zxdg_decoration_manager_v1_get_toplevel_decoration(
+                b_.decoration_manager, toplevel_);
+            zxdg_toplevel_decoration_v1_set_mode(decoration_,
+                                                 ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
+        }
+        relayout();  // the size limits, now that the toplevel exists
+    }
     cursor_surface_ = wl_compositor_create_surface(b_.compositor);
     sync_devices(devices);
     wl_surface_commit(surface_);
