@@ -308,7 +308,11 @@ void WaylandBackend::keyboard_keymap(std::uint32_t format, int fd, std::uint32_t
 }
 
 void WaylandBackend::keyboard_enter(wl_surface* s) {
+    // Some compositors (weston) give the keyboard to the subsurface clicked:
+    // the keyboard belongs to its top-level window, as it does when the
+    // window itself gets it.
     NativeWin* w = by_surface(s);
+    if (w != nullptr && w->child) w = top_of(w->hwnd);
     keyboard_focus_ = w != nullptr ? w->hwnd : 0;
 }
 

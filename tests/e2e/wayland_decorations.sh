@@ -72,13 +72,8 @@ pass "without the variable the compositor's frame is used: 400x300"
 if command -v weston >/dev/null 2>&1 && command -v weston-screenshooter >/dev/null 2>&1; then
   WRUN="$TMP/weston"
   mkdir -m 700 "$WRUN"
-  if [ "$(id -u)" -eq 0 ]; then
-    chown "$WL_USER:" "$WRUN"
-    set -- setpriv --reuid="$WL_USER" --regid="$WL_USER" --clear-groups
-  else
-    set --
-  fi
-  "$@" env -i PATH=/usr/bin:/bin HOME="$WRUN" XDG_RUNTIME_DIR="$WRUN" \
+  as_wl_user "$WRUN"
+  $AS_USER env -i PATH=/usr/bin:/bin HOME="$WRUN" XDG_RUNTIME_DIR="$WRUN" \
     weston --backend=headless-backend.so --use-pixman --width=800 --height=600 \
       --socket=wayland-w --debug --idle-time=0 --shell=desktop-shell.so \
       >"$TMP/weston.log" 2>&1 &
@@ -96,7 +91,7 @@ if command -v weston >/dev/null 2>&1 && command -v weston-screenshooter >/dev/nu
     sleep 0.1
   done
   sleep 0.5
-  (cd "$WRUN" && "$@" env -i PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$WRUN" \
+  (cd "$WRUN" && $AS_USER env -i PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$WRUN" \
      WAYLAND_DISPLAY=wayland-w weston-screenshooter) || fail "weston-screenshooter failed"
   SHOT=$(ls "$WRUN"/wayland-screenshot-*.png | head -n1)
   # The transparent client area: its size and place.

@@ -1,7 +1,8 @@
 # Shared helpers of the Wayland end-to-end scripts (sourced after lib.sh): a
 # private headless sway (wlroots' headless backend, pixman renderer, one
-# 800 x 600 output, no X server), screenshots with grim, the compositor's
-# window tree through swaymsg and jq, and input through the test injector.
+# 800 x 600 output unless asked otherwise, no X server), screenshots with
+# grim, the compositor's window tree through swaymsg and jq, and input
+# through the test injector.
 #
 # sway refuses to run as root: run as root, the scripts start it as the
 # unprivileged user kvxwl (made when missing) with a private runtime
@@ -15,17 +16,38 @@ done
 WL_USER=kvxwl
 SWAY_PID=""
 
-# start_sway [SCALE]: a headless sway with one 800 x 600
-# output of integer scale SCALE (default 1), pointer locks allowed (sway
-# allows them only with a seat configuration); sets WAYLAND_DISPLAY (the
-# socket's full path), SWAYSOCK and SWAY_PID, and unsets DISPLAY.
+# as_wl_user DIR...: compositors refuse to run as root; run as root, makes
+# the unprivileged user $WL_USER (when missing), gives it DIR... and sets
+# AS_USER to the command prefix that runs a command as that user (empty when
+# not root).  The programs under test, running as root, connect to the
+# compositor's socket by its full path.
+as_wl_user() {
+  AS_USER=""
+  [ "$(id -u)" -eq 0 ] || return 0
+  # Scripts may run side by side: whichever comes first makes the user.
+  i=0
+  until id "$WL_USER" >/dev/null 2>&1; do
+    useradd --system --no-create-home --shell /usr/sbin/nologin "$WL_USER" 2>/dev/null || true
+    i=$((i + 1)); [ $i -gt 50 ] && fail "cannot make the user $WL_USER for the compositor"
+    sleep 0.1
+  done
+  chmod 711 "$TMP"
+  for d in "$@"; do chown -R "$WL_USER:" "$d"; done
+  AS_USER="setpriv --reuid=$WL_USER --regid=$WL_USER --clear-groups"
+}
+
+# start_sway [SCALE [RESOLUTION]]: a headless sway with one output of
+# RESOLUTION (default 800x600) and integer scale SCALE (default 1), pointer
+# locks allowed (sway allows them only with a seat configuration); sets
+# WAYLAND_DISPLAY (the socket's full path), SWAYSOCK and SWAY_PID, and unsets
+# DISPLAY.
 start_sway() {
   scale=${1:-1}
   RUN="$TMP/run"
   rm -rf "$RUN"
   mkdir -m 700 "$RUN"
   cat >"$RUN/config" <<EOF
-output HEADLESS-1 resolution 800x600 scale $scale
+output HEADLESS-1 resolution ${2:-800x600} scale $scale
 xwayland disable
 default_border none
 default_floating_border none
@@ -33,21 +55,8 @@ for_window [app_id="kvx_viewprobe"] floating enable
 for_window [app_id="example_buttons"] floating enable
 seat * pointer_constraint enable
 EOF
-  if [ "$(id -u)" -eq 0 ]; then
-    # Scripts may run side by side: whichever comes first makes the user.
-    i=0
-    until id "$WL_USER" >/dev/null 2>&1; do
-      useradd --system --no-create-home --shell /usr/sbin/nologin "$WL_USER" 2>/dev/null || true
-      i=$((i + 1)); [ $i -gt 50 ] && fail "cannot make the user $WL_USER for sway"
-      sleep 0.1
-    done
-    chmod 711 "$TMP"
-    chown -R "$WL_USER:" "$RUN"
-    set -- setpriv --reuid="$WL_USER" --regid="$WL_USER" --clear-groups
-  else
-    set --
-  fi
-  "$@" env -i PATH=/usr/bin:/bin HOME="$RUN" XDG_RUNTIME_DIR="$RUN" \
+  as_wl_user "$RUN"
+  $AS_USER env -i PATH=/usr/bin:/bin HOME="$RUN" XDG_RUNTIME_DIR="$RUN" \
     WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
     sway -c "$RUN/config" >"$TMP/sway.log" 2>&1 &
   SWAY_PID=$!
