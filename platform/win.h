@@ -305,6 +305,14 @@ std::int32_t GetStartupShowCommand();
 // size each way).  FALSE for a window that does not exist.
 BOOL GetWindowDrawableSize(HWND w, std::int32_t* width, std::int32_t* height);
 
+// Why no OpenGL window can be made here, in a few English words: the display
+// the environment names does not answer or none is named ("neither DISPLAY
+// nor WAYLAND_DISPLAY is set", "no X server answers at DISPLAY=:5"), or the
+// window system chosen offers no OpenGL ("the X server at DISPLAY=:0 offers
+// no OpenGL (GLX) pixel format").  Meant for the line a program prints when
+// window creation failed; the text stays valid until the next call.
+const char* DescribeDisplayProblem();
+
 // ------------------------------------------------------------------ window manager
 ATOM RegisterClassA(const WNDCLASSA* wc);
 ATOM RegisterClassExA(const WNDCLASSEXA* wc);

@@ -32,10 +32,18 @@ const char* run_error_text(RunError kind);
 [[noreturn]] inline void range_error() { stop(RunError::RangeCheck); }
 [[noreturn]] inline void overflow_error() { stop(RunError::Overflow); }
 
-// Stops with a range check unless lo <= i <= hi.
+// A range stop that says where: first one line "<what> <value> outside
+// <lo>..<hi>" on standard error ("index" when `what` is null, e.g.
+// "TEXTURELOADID: slot 501 outside 0..500"), then the range check's own line
+// and exit code.
+[[noreturn]] void range_error(long long value, long long lo, long long hi, const char* what = nullptr);
+
+// Stops with a range check unless lo <= i <= hi; `what` names the routine and
+// the value in the line printed first.
 template <class I>
-constexpr void check_range(I i, long long lo, long long hi) {
-    if (static_cast<long long>(i) < lo || static_cast<long long>(i) > hi) range_error();
+constexpr void check_range(I i, long long lo, long long hi, const char* what = nullptr) {
+    if (static_cast<long long>(i) < lo || static_cast<long long>(i) > hi)
+        range_error(static_cast<long long>(i), lo, hi, what);
 }
 
 // ---------------------------------------------------------------- arrays
