@@ -108,8 +108,10 @@ constexpr std::int32_t GL_M0 = 0, GL_MX = 1, GL_MY = 2, GL_MZ = 3;
 // Further constants of the interface, taken by no routine of the library.
 constexpr std::int32_t GL_ML = 1, GL_MR = 2, GL_MOFF = 3;
 
-extern float XROT, YROT, DEPTH;        // view angles (degrees) and depth
-extern float XROT2, YROT2, DEPTH2;     // changed like the three above, never read
+// View angles about x and y (degrees) and depth, changed by mouse drags.
+extern float XROT, YROT, DEPTH;
+// Changed like the three above, never read.
+extern float XROT2, YROT2, DEPTH2;
 extern std::int32_t MSPEED;            // speed factor of mouse updates
 extern TGLVERTEX MY;                   // translation applied by the last SETGLMOUSEMOVE
 
