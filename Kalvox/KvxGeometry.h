@@ -42,10 +42,12 @@ namespace kvx {
 // Three single-precision components: positions, offsets, scale factors and
 // triples of angles.
 struct TGLVECTOR {
+    // The x, y and z components.
     float X = 0, Y = 0, Z = 0;
 };
 // Same fields, a separate type for vertex-like values (the mouse view).
 struct TGLVERTEX {
+    // The x, y and z components.
     float X = 0, Y = 0, Z = 0;
 };
 // 4 by 4 floats indexed [row][column] from 0, every index checked.  Rotation
@@ -92,13 +94,19 @@ struct Access;  // the library's own access to an array (internal)
 // change (see the header comment).
 class TGLVECTORARRAY {
 public:
+    // The bounds, 1 and MAXVERTEX3F; copies, checked element access (1..10000),
+    // the elements in slot order (data, begin, end) and their number, as
+    // rt::Array offers them.
     static constexpr long long low = 1;
     static constexpr long long high = MAXVERTEX3F;
 
+    // All zero; a copy copies the elements.
     constexpr TGLVECTORARRAY() : elems_{}, stamp_(0) {}
     TGLVECTORARRAY(const TGLVECTORARRAY& o);
     TGLVECTORARRAY& operator=(const TGLVECTORARRAY& o);
 
+    // Slot i (1..10000, range-checked; the non-const form counts as a change),
+    // the elements in slot order and their number.
     template <class I>
     TGLVECTOR& operator[](I i) {
         rt::check_range(i, low, high);
@@ -147,6 +155,7 @@ extern bool GLVERT3FENABLEEDIT;
 // When true, GLBEGIN, GLVERTEX3F and GLEND send nothing to OpenGL.
 extern bool GLVERT3FREMOVE;
 
+// Vertex editing on (GLVERT3FENABLEEDIT true) and off.
 void VERTEXEDITON();
 void VERTEXEDITOFF();
 // Installs VERT as the library's table (whole record, counters included) and
@@ -163,6 +172,9 @@ void GLEND();
 // ---------------------------------------------------------------- deformation
 // Per-slot selection flags, indexed 1..10000; all clear when constructed.
 struct TGLFINDVERTEX3F {
+    // Per slot, whether it is selected: for translation (unused by the
+    // library), for rotation (GLCHECKROTATEV3F, GLROTATEVERTEX3F), for scaling
+    // (unused by the library).
     rt::Array<bool, 1, MAXVERTEX3F> GLVERT3FFINDV3FFORTRANSLATE{};
     rt::Array<bool, 1, MAXVERTEX3F> GLVERT3FFINDV3FFORROTATE{};
     rt::Array<bool, 1, MAXVERTEX3F> GLVERT3FFINDV3FFORSCALE{};

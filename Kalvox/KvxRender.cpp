@@ -2,7 +2,8 @@
 // cylindrical billboards.
 // Depends on: KvxGeometry (GLBEGIN, GLVERTEX3F, GLEND, TGLVECTOR), KvxWindow
 // (WIDTH, HEIGHT, SETVIEWPORT: the viewport in the drawable's pixels),
-// runtime (checked arithmetic), OpenGL, GLU, libm.
+// internal/gl_context (the check for a current context), runtime (checked
+// arithmetic), OpenGL, GLU, libm.
 //
 // Floating-point exceptions stay masked: a zero window size or a degenerate
 // billboard direction yields infinities and not-a-number values that are
@@ -17,6 +18,7 @@
 
 #include "Kalvox/KvxGeometry.h"
 #include "Kalvox/KvxWindow.h"
+#include "Kalvox/internal/gl_context.h"
 
 #if defined(__FAST_MATH__) || (defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__)
 #error "KvxRender needs IEEE infinities and not-a-number values: build without -ffast-math"
@@ -74,6 +76,7 @@ void reproject() {
 }  // namespace
 
 void OPENGL_INIT(double DEPTH, double A, double R, double G, double B) {
+    detail::CONTEXTCURRENT("OPENGL_INIT");  // says so once when there is none
     glClearColor(static_cast<float>(R), static_cast<float>(G), static_cast<float>(B),
                  static_cast<float>(A));
     detail::SETVIEWPORT();  // WIDTH x HEIGHT in the drawable's pixels
@@ -96,6 +99,7 @@ void OPENGL_INIT(double DEPTH, double A, double R, double G, double B) {
 }
 
 void OPENGL_I2D(double A, double R, double G, double B) {
+    detail::CONTEXTCURRENT("OPENGL_I2D");  // says so once when there is none
     glClearColor(static_cast<float>(R), static_cast<float>(G), static_cast<float>(B),
                  static_cast<float>(A));
     detail::SETVIEWPORT();  // WIDTH x HEIGHT in the drawable's pixels
@@ -117,6 +121,7 @@ rt::Array<float, 0, 3> SPECULARLIGHT = {{1.0f, 1.0f, 1.0f, 1.0f}};
 rt::Array<float, 0, 3> LIGHTPOSITION = {{0.0f, 0.0f, 0.0f, 0.0f}};
 
 void SETGLLIGHT(std::uint32_t NLIGHT, float L0, float L1, float L2, float L3) {
+    detail::CONTEXTCURRENT("SETGLLIGHT");  // says so once when there is none
     glEnable(GL_LIGHTING);
     glLightfv(NLIGHT, GL_AMBIENT, AMBIENTLIGHT.data());
     glLightfv(NLIGHT, GL_DIFFUSE, DIFFUSELIGHT.data());

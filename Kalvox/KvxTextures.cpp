@@ -1,14 +1,18 @@
 // Kalvox BMP textures: the filter settings, the depth probe, the red-blue
 // exchange, the mipmap builder and the BMP texture slots.
 // Depends on: platform (LoadImageA, GetObjectA, DeleteObject), runtime (checked
-// arrays, files), OpenGL, GLU.
+// arrays, files), internal/gl_context, OpenGL, GLU.
 #include "Kalvox/KvxTextures.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <utility>
 
+#include "Kalvox/internal/gl_context.h"
 #include "platform/win.h"
 #include "runtime/startup_trace.h"
 
@@ -27,6 +31,37 @@ namespace {
 std::uint32_t le16(const std::uint8_t* p) { return static_cast<std::uint32_t>(p[0] | (p[1] << 8)); }
 std::uint32_t le32(const std::uint8_t* p) {
     return le16(p) | (le16(p + 2) << 16);
+}
+// Why a BMP file gives no image (TEXTURELOADID found it unusable at depth
+// `depth`), in a few words.
+void say_why_no_image(const char* path, std::int32_t depth, std::int32_t slot) {
+    char why[96];
+    if (depth == 24 || depth == 32) {
+        std::snprintf(why, sizeof why, "its %d-bit pixel data could not be decoded", depth);
+    } else if (depth != 0) {
+        std::snprintf(why, sizeof why, "a %d-bit BMP; textures take 24 or 32 bits per pixel", depth);
+    } else {
+        rt::File f;
+        errno = 0;
+        std::uint8_t head[54] = {};
+        long long n = 0;
+        if (path == nullptr || *path == '\0') {
+            std::snprintf(why, sizeof why, "no file name");
+        } else if (!f.open_read(path)) {
+            std::snprintf(why, sizeof why, "%s", errno != 0 ? std::strerror(errno) : "not a regular file");
+        } else if ((n = f.read(head, sizeof head)) >= 2 && le16(head) != 0x4D42) {
+            std::snprintf(why, sizeof why, "not a BMP file (it does not begin with \"BM\")");
+        } else if (n < static_cast<long long>(sizeof head)) {
+            std::snprintf(why, sizeof why, "too short for a BMP header");
+        } else if (le32(head + 14) == 12) {
+            std::snprintf(why, sizeof why, "an OS/2 BMP (12-byte header); textures take Windows BMPs");
+        } else {
+            std::snprintf(why, sizeof why, "its header could not be read");
+        }
+    }
+    std::fprintf(stderr, "kvx: TEXTURELOADID: cannot load \"%s\": %s; slot %d has no image\n",
+                 path != nullptr ? path : "", why, slot);
+    std::fflush(stderr);
 }
 }  // namespace
 
@@ -61,6 +96,7 @@ void ADDMIPMAPSTEXTURE(std::int32_t FORMAT, std::int32_t WIDTH, std::int32_t HEI
 }
 
 void TEXTURELOADID(const char* BMPFILE, std::int32_t NUM) {
+    detail::CONTEXTCURRENT("TEXTURELOADID");  // says so once when there is none
     const std::int32_t FORMAT = GETBMPDEPTH(BMPFILE);
     const plat::HBITMAP bmp =
         (FORMAT == 24 || FORMAT == 32)
@@ -83,6 +119,8 @@ void TEXTURELOADID(const char* BMPFILE, std::int32_t NUM) {
     }
 
     glEnable(GL_TEXTURE_2D);
+    rt::check_range(NUM, 0, 500, "TEXTURELOADID: slot");
+    if (!usable) say_why_no_image(BMPFILE, FORMAT, NUM);
     std::uint32_t& slot = TEXTUREID2[NUM];
     glGenTextures(1, &slot);
     glBindTexture(GL_TEXTURE_2D, slot);
@@ -107,6 +145,9 @@ void TEXTURELOADID(const char* BMPFILE, std::int32_t NUM) {
     if (bmp != 0) plat::DeleteObject(bmp);
 }
 
-void TEXTURESELECTID(std::int32_t NUM) { glBindTexture(GL_TEXTURE_2D, TEXTUREID2[NUM]); }
+void TEXTURESELECTID(std::int32_t NUM) {
+    rt::check_range(NUM, 0, 500, "TEXTURESELECTID: slot");
+    glBindTexture(GL_TEXTURE_2D, TEXTUREID2[NUM]);
+}
 
 }  // namespace kvx

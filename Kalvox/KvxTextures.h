@@ -55,20 +55,25 @@ void TEXTURESELECTID(std::int32_t NUM);
 // R, G, B (, A), tightly packed, rows in file order; it comes from malloc and
 // the owner releases it with std::free.
 struct TGATEXTURE {
-    std::uint8_t* IMAGEDATA;
+    std::uint8_t* IMAGEDATA;  // the pixels, or null
     std::uint32_t BPP;     // 24 or 32
     std::uint32_t WIDTH;   // 1..65535
     std::uint32_t HEIGHT;  // 1..65535
     std::uint32_t TEXID;   // OpenGL texture name (the reader never touches it)
     std::uint32_t TYP;     // GL_RGB (0x1907) or GL_RGBA (0x1908)
 };
+// A pointer to a decoded image.
 using PTEXTURE = TGATEXTURE*;
 
+// The first 12 bytes of a TGA file, compared with UTGACOMPARE and CTGACOMPARE.
 struct TTGAHEADER {
     rt::Array<std::uint8_t, 0, 11> HEADER;  // file bytes 0..11
 };
+// The image header the reader takes from bytes 12..17 and what it works out
+// from it: bytes per pixel, image size in bytes, height, width, bits per pixel.
 struct TTGA {
     rt::Array<std::uint8_t, 0, 5> HEADER;  // file bytes 12..17
+    // What the reader works out, as named above.
     std::uint32_t BYTESPERPIXEL;
     std::uint32_t IMAGESIZE;
     std::uint32_t TYP;  // not set by the reader

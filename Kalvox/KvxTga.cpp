@@ -6,11 +6,13 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 
 #include "Kalvox/KvxTextures.h"
+#include "Kalvox/internal/gl_context.h"
 #include "platform/win.h"
 #include "runtime/startup_trace.h"
 
@@ -23,7 +25,11 @@ rt::Array<TGATEXTURE, 0, 200> TEXTURETGA2 = {};
 
 namespace {
 
-void message(const char* text, const char* caption = "ERROR") {
+// One box per failed call; the file it concerns is named on standard error
+// first (the box's own text names none).
+void message(const char* file, const char* text, const char* caption = "ERROR") {
+    std::fprintf(stderr, "kvx: TGA file \"%s\": %s\n", file != nullptr ? file : "", text);
+    std::fflush(stderr);
     plat::MessageBoxA(0, text, caption, plat::MB_OK);
 }
 
@@ -62,9 +68,9 @@ std::size_t in_ensure(std::size_t n) {
 
 // Steps common to both pixel readers: info header, checks, sizes.  False after
 // its message.
-bool read_info(TGATEXTURE& T) {
+bool read_info(TGATEXTURE& T, const char* file) {
     if (read_some(TGA.HEADER.data(), 6) < 6) {
-        message("Could not read info header");
+        message(file, "Could not read info header");
         return false;
     }
     T.WIDTH = static_cast<std::uint32_t>(TGA.HEADER[1]) * 256 + TGA.HEADER[0];
@@ -74,14 +80,14 @@ bool read_info(TGATEXTURE& T) {
     TGA.HEIGH = T.HEIGHT;
     TGA.BPP = T.BPP;
     if (T.WIDTH == 0 || T.HEIGHT == 0 || (T.BPP != 24 && T.BPP != 32)) {
-        message("Invalid texture information");
+        message(file, "Invalid texture information");
         return false;
     }
     T.TYP = T.BPP == 24 ? GL_RGB : GL_RGBA;
     TGA.BYTESPERPIXEL = T.BPP / 8;
     std::uint32_t row = 0, size = 0;
     if (!rt::try_mul(TGA.BYTESPERPIXEL, TGA.WIDTH, row) || !rt::try_mul(row, TGA.HEIGH, size)) {
-        message("Could not allocate memory for image");
+        message(file, "Could not allocate memory for image");
         return false;
     }
     TGA.IMAGESIZE = size;
@@ -120,27 +126,26 @@ void copy_swapped(std::uint8_t* dst, const std::uint8_t* src, std::size_t pixels
 }  // namespace
 
 bool LOADUNCOMPRESSEDTGA(TGATEXTURE& TEXTURE, const char* FILENAME) {
-    (void)FILENAME;
-    if (!read_info(TEXTURE)) return false;
+    if (!read_info(TEXTURE, FILENAME)) return false;
     TEXTURE.IMAGEDATA = nullptr;
     // One block read takes at most 2147483647 bytes.
     if (TGA.IMAGESIZE > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
-        message("Could not allocate memory for image");
+        message(FILENAME, "Could not allocate memory for image");
         return false;
     }
     // A regular file that is visibly too short fails before the allocation.
     const long long size = FTGA.size(), at = FTGA.tell();
     if (size > 0 && at >= 0 && at <= size && static_cast<unsigned long long>(size - at) < TGA.IMAGESIZE) {
-        message("Could not read image data");
+        message(FILENAME, "Could not read image data");
         return false;
     }
     TEXTURE.IMAGEDATA = rt::image_alloc(TGA.IMAGESIZE);
     if (TEXTURE.IMAGEDATA == nullptr) {
-        message("Could not allocate memory for image");
+        message(FILENAME, "Could not allocate memory for image");
         return false;
     }
     if (read_some(TEXTURE.IMAGEDATA, TGA.IMAGESIZE) < TGA.IMAGESIZE) {
-        message("Could not read image data");
+        message(FILENAME, "Could not read image data");
         release(TEXTURE);
         return false;
     }
@@ -150,11 +155,10 @@ bool LOADUNCOMPRESSEDTGA(TGATEXTURE& TEXTURE, const char* FILENAME) {
 }
 
 bool LOADCOMPRESSEDTGA(TGATEXTURE& TEXTURE, const char* FILENAME) {
-    (void)FILENAME;
-    if (!read_info(TEXTURE)) return false;
+    if (!read_info(TEXTURE, FILENAME)) return false;
     TEXTURE.IMAGEDATA = rt::image_alloc(TGA.IMAGESIZE);
     if (TEXTURE.IMAGEDATA == nullptr) {
-        message("Could not allocate memory for image");
+        message(FILENAME, "Could not allocate memory for image");
         return false;
     }
     const std::uint32_t PIXELCOUNT = TGA.HEIGH * TGA.WIDTH;  // fits: IMAGESIZE did
@@ -163,12 +167,12 @@ bool LOADCOMPRESSEDTGA(TGATEXTURE& TEXTURE, const char* FILENAME) {
     std::size_t CURRENTBYTE = 0;
     auto* COLORBUFFER = static_cast<std::uint8_t*>(std::malloc(bpp));
     if (COLORBUFFER == nullptr) {
-        message("Could not allocate memory for color buffer");
+        message(FILENAME, "Could not allocate memory for color buffer");
         release(TEXTURE);
         return false;
     }
     auto fail = [&](const char* text) {
-        message(text);
+        message(FILENAME, text);
         std::free(COLORBUFFER);
         release(TEXTURE);
         return false;
@@ -228,11 +232,11 @@ bool LOADCOMPRESSEDTGA(TGATEXTURE& TEXTURE, const char* FILENAME) {
 
 bool LOADTGA(TGATEXTURE& TEXTURE, const char* FILENAME) {
     if (!FTGA.open_read(FILENAME)) {
-        message("Could not open texture file");
+        message(FILENAME, "Could not open texture file");
         return false;
     }
     if (read_some(TGAHEADER.HEADER.data(), 12) < 12) {
-        message("Could not read file header");
+        message(FILENAME, "Could not read file header");
         FTGA.close();
         return false;
     }
@@ -242,7 +246,7 @@ bool LOADTGA(TGATEXTURE& TEXTURE, const char* FILENAME) {
     } else if (std::memcmp(TGAHEADER.HEADER.data(), CTGACOMPARE, 12) == 0) {
         ok = LOADCOMPRESSEDTGA(TEXTURE, FILENAME);
     } else {
-        message("TGA file be type 2 or type 10", "Invalid Image");
+        message(FILENAME, "TGA file be type 2 or type 10", "Invalid Image");
     }
     if (ok) return true;
     FTGA.close();
@@ -250,7 +254,15 @@ bool LOADTGA(TGATEXTURE& TEXTURE, const char* FILENAME) {
 }
 
 void TEXTURELOADTGAID(const char* TGAFILE, std::int32_t NUM) {
-    if (!rt::file_exists(TGAFILE)) return;
+    detail::CONTEXTCURRENT("TEXTURELOADTGAID");  // says so once when there is none
+    if (!rt::file_exists(TGAFILE)) {
+        // Skipped, as before, but not in silence.
+        std::fprintf(stderr, "kvx: TEXTURELOADTGAID: cannot load \"%s\": no such file; slot %d is left as it was\n",
+                     TGAFILE != nullptr ? TGAFILE : "", NUM);
+        std::fflush(stderr);
+        return;
+    }
+    rt::check_range(NUM, 0, 200, "TEXTURELOADTGAID: slot");
     TGATEXTURE& slot = TEXTURETGA2[NUM];
     // Decoded into a copy, so a failed reload leaves a good slot as it was.
     TGATEXTURE t = slot;
@@ -286,6 +298,9 @@ void TEXTURELOADTGAID(const char* TGAFILE, std::int32_t NUM) {
     slot.IMAGEDATA = nullptr;
 }
 
-void TEXTURETGASELECTID(std::int32_t NUM) { glBindTexture(GL_TEXTURE_2D, TEXTURETGA2[NUM].TEXID); }
+void TEXTURETGASELECTID(std::int32_t NUM) {
+    rt::check_range(NUM, 0, 200, "TEXTURETGASELECTID: slot");
+    glBindTexture(GL_TEXTURE_2D, TEXTURETGA2[NUM].TEXID);
+}
 
 }  // namespace kvx

@@ -9,6 +9,7 @@
 
 #include <GL/gl.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -33,6 +34,7 @@ bool SHOWMENUBAR = false;
 KVXPROCEDURE CREATEMENUBAR = nullptr;
 KVXPROCEDURE CREATEMOUSEMENU = nullptr;
 KVXINPUTCOMMAND GETINPUTCOMMAND = nullptr;
+KVXINPUTCOMMAND GETWINDOWMESSAGE = nullptr;
 bool SHOWSTATUSBAR = false;
 HWND HSTATUS = 0;
 std::uint32_t START = 0;
@@ -79,8 +81,8 @@ namespace detail {
 PIXELFORMATDESCRIPTOR PFD{};
 
 void FILLDESCRIPTOR() {
-    rt::check_range(BITS, 0, 255);
-    rt::check_range(PIXEL_FORMAT_FLAGS, 0, INT32_MAX);
+    rt::check_range(BITS, 0, 255, "CREATEOGLWINDOW: BITS");
+    rt::check_range(PIXEL_FORMAT_FLAGS, 0, INT32_MAX, "CREATEOGLWINDOW: PIXEL_FORMAT_FLAGS");
     const BYTE bits = static_cast<BYTE>(BITS);
     std::memset(&PFD, 0, sizeof PFD);
     PFD.nSize = 40;
@@ -283,8 +285,12 @@ bool CREATEOGLWINDOW(const char* APPNAME, std::int32_t APPWIDTH, std::int32_t AP
     if (SHOWSTATUSBAR) HSTATUS = CREATESTATUSBAR(HWINDOW);
     if (HWINDOW == 0)
         detail::THROWERROR("Impossibile creare la finestra per la rispettiva applicazione!");
-    if (!detail::WINDOWINIT(HWINDOW))
+    if (!detail::WINDOWINIT(HWINDOW)) {
+        // The fixed message says nothing of the cause: one line first that does.
+        std::fprintf(stderr, "kvx: CREATEOGLWINDOW: no OpenGL context: %s\n", DescribeDisplayProblem());
+        std::fflush(stderr);
         detail::THROWERROR("la rispettiva applicazione non è stata inizilizata!");
+    }
     return true;
 }
 

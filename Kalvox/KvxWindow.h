@@ -54,6 +54,12 @@ extern bool SHOWMENUBAR;          // initially false; true: call the application
 extern KVXPROCEDURE CREATEMENUBAR;
 extern KVXPROCEDURE CREATEMOUSEMENU;
 extern KVXINPUTCOMMAND GETINPUTCOMMAND;  // null
+// The window-message hook, null at start: when set, the library's window
+// procedure calls it first with every message of the library's windows
+// (WM_TIMER from SETGLTIMER included, which the library itself leaves to
+// default processing), then handles the message as it would without it; the
+// hook's result is ignored.  Set it before CREATEOGLWINDOW to see WM_CREATE.
+extern KVXINPUTCOMMAND GETWINDOWMESSAGE;
 extern bool SHOWSTATUSBAR;        // initially false; true: create a status bar with the window
 extern plat::HWND HSTATUS;        // the status bar
 extern std::uint32_t START;       // tick count taken by OGLWINDOWSETTING in free look
@@ -102,8 +108,10 @@ constexpr std::int32_t GL_M0 = 0, GL_MX = 1, GL_MY = 2, GL_MZ = 3;
 // Further constants of the interface, taken by no routine of the library.
 constexpr std::int32_t GL_ML = 1, GL_MR = 2, GL_MOFF = 3;
 
-extern float XROT, YROT, DEPTH;        // view angles (degrees) and depth
-extern float XROT2, YROT2, DEPTH2;     // changed like the three above, never read
+// View angles about x and y (degrees) and depth, changed by mouse drags.
+extern float XROT, YROT, DEPTH;
+// Changed like the three above, never read.
+extern float XROT2, YROT2, DEPTH2;
 extern std::int32_t MSPEED;            // speed factor of mouse updates
 extern TGLVERTEX MY;                   // translation applied by the last SETGLMOUSEMOVE
 
@@ -129,7 +137,9 @@ extern std::int32_t ELAPSEDTIME;
 // each pass that finds the queue empty: counts it, updates ELAPSEDTIME, calls
 // DRAWSCENE (a null routine draws an empty frame) and swaps DCWND's buffers.
 // Returns when the quit message has been taken from the queue (it is
-// consumed).  Never sleeps.
+// consumed).  Never sleeps.  Called before CREATEOGLWINDOW made the window
+// (HWINDOW is 0), it says so on standard error and ends the program with
+// exit code 1 instead of drawing for ever.
 void SETGLMSGWITHFPS(plat::HDC DCWND, KVXPROCEDURE DRAWSCENE);
 
 // Starts timer TIMER on HWINDOW with period INTERVAL ms (WM_TIMER messages).

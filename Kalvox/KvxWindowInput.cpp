@@ -85,6 +85,8 @@ void mouse_move(std::int32_t x, std::int32_t y) {
 namespace detail {
 
 LRESULT GLWNDPROC(HWND WINDOW, UINT AMESSAGE, WPARAM wParam, LPARAM lParam) {
+    // The program sees every message first (its timers' ticks among them).
+    if (GETWINDOWMESSAGE != nullptr) GETWINDOWMESSAGE(WINDOW, AMESSAGE, wParam, lParam);
     switch (AMESSAGE) {
         case WM_CREATE:
             ACTIVE = true;

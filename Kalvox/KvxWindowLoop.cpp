@@ -3,6 +3,8 @@
 // elapsed time; SETGLTIMER starts the window's timer; CREATESTATUSBAR makes
 // the status bar.
 // Depends on: platform/win.h, runtime (checked arrays).
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "Kalvox/KvxWindow.h"
@@ -25,6 +27,15 @@ rt::Array<char, 0, 260> FILENAME{};
 HWND AWND = 0;
 
 void SETGLMSGWITHFPS(HDC DCWND, KVXPROCEDURE DRAWSCENE) {
+    if (HWINDOW == 0) {
+        // Without the window nothing would ever post the quit message: the
+        // loop would draw frames into nothing for ever.
+        std::fprintf(stderr,
+                     "kvx: SETGLMSGWITHFPS called before CREATEOGLWINDOW: there is no window to "
+                     "draw in (call CREATEOGLWINDOW first)\n");
+        std::fflush(stderr);
+        std::exit(1);
+    }
     bool STOPPED = false;
     const DWORD DEMOSTART = GetTickCount();
     MSG msg{};
@@ -61,7 +72,7 @@ HWND CREATESTATUSBAR(HWND PARENT) {
     AWND = CreateStatusWindowA(WS_CHILD | WS_VISIBLE, FILENAME.data(), PARENT, STATUSBAR_ID);
     if (AWND != 0) {
         // A part count outside 0..20 is a programming error.
-        rt::check_range(MAXSTATUSITEM, 0, 20);
+        rt::check_range(MAXSTATUSITEM, 0, 20, "CREATESTATUSBAR: MAXSTATUSITEM");
         for (std::int32_t I = 1; I <= MAXSTATUSITEM; ++I) EDGES[I] = STATUSITEM[I];
         SendMessagePtr(AWND, SB_SETPARTS, MAXSTATUSITEM, static_cast<const void*>(EDGES.data()));
     }

@@ -7,13 +7,15 @@
 // KVX_MEADOW_STARTUP_BENCH defined: that build answers its question No through
 // the message-box seam, so that only the program's own work is timed.
 // Depends on: Kalvox (window, frame loop, render state), the scene
-// (demo/scene.h: OPENGL_CREATELIST, OPENGL_DRAW), OpenGL.
+// (demo/scene.h: OPENGL_CREATELIST, OPENGL_DRAW), where its data files are
+// (demo/data_dir.h), OpenGL.
 #include <GL/gl.h>
 
 #include <cstdlib>
 
 #include "Kalvox/KvxRender.h"
 #include "Kalvox/KvxWindow.h"
+#include "demo/data_dir.h"
 #include "demo/scene.h"
 #if KVX_MEADOW_STARTUP_BENCH
 #include "platform/seams.h"
@@ -65,7 +67,10 @@ int main() {
     SETGLREFRACTIVE();
     // 7. Light 0.
     SETGLLIGHT(GL_LIGHT0, 0, 0, 0, 0.1f);
-    // 8. Both textures and the field layout.
+    // 8. Both textures and the field layout, read from the working directory;
+    //    when it holds no data files, from beside the program or the installed
+    //    data directory (a line on standard error when none has them).
+    meadow::USEDATADIR();
     OPENGL_CREATELIST();
 #if KVX_MEADOW_STARTUP_BENCH
     rt::startup_mark("field layout");

@@ -31,6 +31,10 @@ using LPARAM = std::int32_t;
 using LRESULT = std::int32_t;
 using COLORREF = std::uint32_t;
 
+// Handles: 32-bit numbers, never 0 for a live object, never reused within a
+// run; one per kind of object (window, device context, GL context, GDI
+// object, bitmap, palette, region, brush, cursor, icon, menu, module
+// instance, global memory block).
 using HANDLE = std::uint32_t;
 using HWND = HANDLE;
 using HDC = HANDLE;
@@ -46,15 +50,32 @@ using HMENU = HANDLE;
 using HINSTANCE = HANDLE;
 using HGLOBAL = HANDLE;
 
+// A window procedure: the window, the message and its two parameters.
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 
+// The two values of BOOL results.
 constexpr BOOL TRUE_ = 1;
 constexpr BOOL FALSE_ = 0;
 
-struct POINT { LONG x; LONG y; };
-struct RECT { LONG left; LONG top; LONG right; LONG bottom; };
+// A point: x to the right, y down.
+struct POINT {
+    // The coordinates, in pixels.
+    LONG x;
+    LONG y;
+};
+// A rectangle; right and bottom lie just outside it.
+struct RECT {
+    // The edges, in pixels.
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+};
 
+// A message of the queue: the window it is for, the message and its two
+// parameters, the tick count when it was queued and the pointer position.
 struct MSG {
+    // The window, message, parameters, time and pointer position.
     HWND hwnd;
     UINT message;
     WPARAM wParam;
@@ -63,7 +84,9 @@ struct MSG {
     POINT pt;
 };
 
+// What BeginPaint fills: the paint device context and the rectangle to paint.
 struct PAINTSTRUCT {
+    // The context, the erase flag, the rectangle, and reserved fields.
     HDC hdc;
     BOOL fErase;
     RECT rcPaint;
@@ -72,7 +95,10 @@ struct PAINTSTRUCT {
     BYTE rgbReserved[32];
 };
 
+// A window class to register: its style, window procedure, instance, icon,
+// cursor, background brush, menu name and class name.
 struct WNDCLASSA {
+    // The class's fields, with the original platform's meanings.
     UINT style;
     WNDPROC lpfnWndProc;
     std::int32_t cbClsExtra;
@@ -85,7 +111,9 @@ struct WNDCLASSA {
     const char* lpszClassName;
 };
 
+// A window class to register, with the record's size and a small icon.
 struct WNDCLASSEXA {
+    // The class's fields, with the original platform's meanings.
     UINT cbSize;
     UINT style;
     WNDPROC lpfnWndProc;
@@ -103,6 +131,8 @@ struct WNDCLASSEXA {
 // The window-creation record handed to the creation message (LPARAM of
 // WM_CREATE is a handle-sized key; see GetCreateStruct()).
 struct CREATESTRUCTA {
+    // The creation arguments: parameter, instance, menu, parent, size and
+    // position, style, title, class name and extended style.
     void* lpCreateParams;
     HINSTANCE hInstance;
     HMENU hMenu;
@@ -115,7 +145,11 @@ struct CREATESTRUCTA {
 };
 
 #pragma pack(push, 1)
-struct PIXELFORMATDESCRIPTOR {  // 40 bytes, as on the original platform
+// A pixel format: a request to ChoosePixelFormat, or what
+// DescribePixelFormat says of one (40 bytes, as on the original platform).
+struct PIXELFORMATDESCRIPTOR {
+    // Size and version, the PFD_* flags, the pixel type, then the bits of each
+    // buffer and channel, the layer type and masks.
     WORD nSize;
     WORD nVersion;
     DWORD dwFlags;
@@ -133,7 +167,10 @@ struct PIXELFORMATDESCRIPTOR {  // 40 bytes, as on the original platform
 static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40);
 
 // ------------------------------------------------------------------ GDI records
+// What GetObjectA says of a bitmap: its size, the bytes of one row, planes,
+// bits per pixel and, for a DIB section, its pixel memory.
 struct BITMAP {
+    // The bitmap's fields, with the original platform's meanings.
     LONG bmType;
     LONG bmWidth;
     LONG bmHeight;
@@ -144,13 +181,18 @@ struct BITMAP {
 };
 
 #pragma pack(push, 1)
+// The 14-byte header at the start of a BMP file.
 struct BITMAPFILEHEADER {
+    // "BM", the file size, two reserved fields, the offset of the pixels.
     WORD bfType;
     DWORD bfSize;
     WORD bfReserved1, bfReserved2;
     DWORD bfOffBits;
 };
+// The 40-byte info header of a BMP file or a DIB.
 struct BITMAPINFOHEADER {
+    // The header's size, the image size, planes, bits per pixel, compression,
+    // image bytes, resolution and colour-table counts.
     DWORD biSize;
     LONG biWidth;
     LONG biHeight;
@@ -167,20 +209,49 @@ struct BITMAPINFOHEADER {
 static_assert(sizeof(BITMAPFILEHEADER) == 14);
 static_assert(sizeof(BITMAPINFOHEADER) == 40);
 
-struct RGBQUAD { BYTE rgbBlue, rgbGreen, rgbRed, rgbReserved; };
-struct BITMAPINFO { BITMAPINFOHEADER bmiHeader; RGBQUAD bmiColors[1]; };
+// One colour of a bitmap's colour table.
+struct RGBQUAD {
+    // Blue, green and red, 0..255; the fourth byte is unused.
+    BYTE rgbBlue, rgbGreen, rgbRed, rgbReserved;
+};
+// A bitmap's info header and its colour table (as many entries as the
+// header says; one declared).
+struct BITMAPINFO {
+    // The header, then the colour table.
+    BITMAPINFOHEADER bmiHeader;
+    RGBQUAD bmiColors[1];
+};
 
-struct PALETTEENTRY { BYTE peRed, peGreen, peBlue, peFlags; };
-struct LOGPALETTE { WORD palVersion; WORD palNumEntries; PALETTEENTRY palPalEntry[1]; };
+// One colour of a palette.
+struct PALETTEENTRY {
+    // Red, green and blue, 0..255, and flags (unused by the layer).
+    BYTE peRed, peGreen, peBlue, peFlags;
+};
+// A palette to create: its version (0x300), its number of entries, then
+// the entries (one declared).
+struct LOGPALETTE {
+    // The version, the count, the entries.
+    WORD palVersion;
+    WORD palNumEntries;
+    PALETTEENTRY palPalEntry[1];
+};
 
-struct RGNDATAHEADER {  // 32 bytes
+// The header of a region's data: its size, type (RDH_RECTANGLES),
+// number of rectangles, their bytes and their bounding rectangle.
+struct RGNDATAHEADER {
+    // The header's fields.
     DWORD dwSize;
     DWORD iType;
     DWORD nCount;
     DWORD nRgnSize;
     RECT rcBound;
 };
-struct RGNDATA { RGNDATAHEADER rdh; char Buffer[1]; };
+// A region as its header and, in Buffer, its rectangles (RECT each).
+struct RGNDATA {
+    // The header, then the rectangles.
+    RGNDATAHEADER rdh;
+    char Buffer[1];
+};
 static_assert(sizeof(RGNDATAHEADER) == 32);
 
 // ------------------------------------------------------------------ constants
@@ -205,6 +276,7 @@ constexpr UINT SB_GETPARTS = WM_USER + 6;
 constexpr WPARAM MK_LBUTTON = 0x0001, MK_RBUTTON = 0x0002, MK_SHIFT = 0x0004,
                  MK_CONTROL = 0x0008, MK_MBUTTON = 0x0010;
 
+// PeekMessageA: leave the message queued, or take it.
 constexpr UINT PM_NOREMOVE = 0, PM_REMOVE = 1;
 
 // Message boxes
@@ -305,6 +377,14 @@ std::int32_t GetStartupShowCommand();
 // size each way).  FALSE for a window that does not exist.
 BOOL GetWindowDrawableSize(HWND w, std::int32_t* width, std::int32_t* height);
 
+// Why no OpenGL window can be made here, in a few English words: the display
+// the environment names does not answer or none is named ("neither DISPLAY
+// nor WAYLAND_DISPLAY is set", "no X server answers at DISPLAY=:5"), or the
+// window system chosen offers no OpenGL ("the X server at DISPLAY=:0 offers
+// no OpenGL (GLX) pixel format").  Meant for the line a program prints when
+// window creation failed; the text stays valid until the next call.
+const char* DescribeDisplayProblem();
+
 // ------------------------------------------------------------------ window manager
 ATOM RegisterClassA(const WNDCLASSA* wc);
 ATOM RegisterClassExA(const WNDCLASSEXA* wc);
@@ -318,6 +398,11 @@ HCURSOR LoadCursorFromFileA(const char* file);
 HBRUSH GetSysColorBrush(std::int32_t index);
 HGDIOBJ GetStockObject(std::int32_t index);
 
+// Windows: create (the class must exist; a child needs a live parent;
+// CW_USEDEFAULT places it at 0,0; 0 on failure), destroy (children first;
+// the handle is dead afterwards), test, show, repaint (UpdateWindow sends
+// WM_PAINT at once when something is pending), invalidate and validate
+// (the update region), paint (BeginPaint / EndPaint), move and size.
 HWND CreateWindowExA(DWORD exStyle, const char* className, const char* title, DWORD style,
                      std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                      HWND parent, HMENU menu, HINSTANCE inst, void* param);
@@ -335,6 +420,9 @@ BOOL GetWindowRect(HWND w, RECT* r);   // outer rectangle, screen coordinates
 BOOL GetClientRect(HWND w, RECT* r);   // (0, 0, client width, client height)
 BOOL ScreenToClient(HWND w, POINT* p);  // screen -> w's client coordinates
 BOOL ClientToScreen(HWND w, POINT* p);  // w's client -> screen coordinates
+// The parent window, the child identifier, the title, the screen size
+// (SM_CXSCREEN, SM_CYSCREEN) and default message processing (WM_CLOSE
+// destroys the window, WM_PAINT validates, the rest gives 0).
 HWND GetParent(HWND w);
 std::int32_t GetDlgCtrlID(HWND w);
 BOOL SetWindowTextA(HWND w, const char* text);
@@ -343,6 +431,7 @@ std::int32_t GetSystemMetrics(std::int32_t index);
 LRESULT DefWindowProcA(HWND w, UINT msg, WPARAM wp, LPARAM lp);
 const CREATESTRUCTA* GetCreateStruct(LPARAM lp);  // LPARAM of WM_CREATE
 
+// Named values kept with a window until it is destroyed or they are removed.
 BOOL SetPropA(HWND w, const char* name, HANDLE value);
 HANDLE GetPropA(HWND w, const char* name);
 HANDLE RemovePropA(HWND w, const char* name);
@@ -370,6 +459,10 @@ UINT SetTimer(HWND w, UINT id, UINT periodMs, void* routine);
 BOOL KillTimer(HWND w, UINT id);
 DWORD GetTickCount();
 
+// Mouse capture (the window gets every mouse message until released), the
+// focused top-level window and the pointer position in screen pixels (on
+// Wayland: over the program's own windows only; SetCursorPos locks the
+// pointer for free look).
 HWND SetCapture(HWND w);
 BOOL ReleaseCapture();
 HWND GetCapture();
@@ -377,6 +470,11 @@ HWND GetForegroundWindow();
 BOOL GetCursorPos(POINT* p);
 BOOL SetCursorPos(std::int32_t x, std::int32_t y);
 
+// A modal message box: MB_OK, MB_OKCANCEL, MB_YESNO or MB_YESNOCANCEL with
+// an MB_ICON* icon and an MB_DEFBUTTON* default; the answer (IDOK, IDCANCEL,
+// IDYES, IDNO), or 0 when no box could be shown (the text then goes to
+// standard error).  KVX_MESSAGE_BOXES=stderr shows none: one line on
+// standard error and the default button's answer.
 std::int32_t MessageBoxA(HWND owner, const char* text, const char* caption, UINT style);
 
 // Common controls: the status window.
@@ -394,6 +492,12 @@ BOOL wglDeleteContext(HGLRC rc);
 HGLRC wglGetCurrentContext();
 BOOL SwapBuffers(HDC dc);
 
+// A bitmap from a BMP file (IMAGE_BITMAP with LR_LOADFROMFILE, and
+// LR_CREATEDIBSECTION for pixel memory of the file's depth), 0 when the file
+// is missing or not a BMP the decoder takes; GetObjectA describes a bitmap
+// (BITMAP) or a palette; DeleteObject frees a GDI object; memory device
+// contexts are made with CreateCompatibleDC and freed with DeleteDC;
+// SelectObject puts a bitmap or palette into one and gives the previous.
 HANDLE LoadImageA(HINSTANCE inst, const char* name, UINT type, std::int32_t cx, std::int32_t cy,
                   UINT flags);
 std::int32_t GetObjectA(HGDIOBJ obj, std::int32_t size, void* out);
@@ -414,6 +518,9 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* bmi, UINT usage, void** bits,
 BOOL BitBlt(HDC dst, std::int32_t x, std::int32_t y, std::int32_t cx, std::int32_t cy, HDC src,
             std::int32_t x1, std::int32_t y1, DWORD rop);
 
+// Movable global memory: allocate (GMEM_ZEROINIT zero-fills), resize, lock
+// (the address, valid until unlocked), unlock, free and size; 0 or null on
+// failure.
 HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes);
 HGLOBAL GlobalReAlloc(HGLOBAL mem, std::size_t bytes, UINT flags);
 void* GlobalLock(HGLOBAL mem);
@@ -421,6 +528,10 @@ BOOL GlobalUnlock(HGLOBAL mem);
 HGLOBAL GlobalFree(HGLOBAL mem);  // 0 on success
 std::size_t GlobalSize(HGLOBAL mem);
 
+// Regions: from rectangles (RGNDATA), one rectangle, combined (RGN_AND,
+// RGN_OR, RGN_XOR, RGN_DIFF, RGN_COPY; the result kind or ERROR_), a point
+// test, the rectangles back, and a window's shape (the region then belongs
+// to the window system).
 HRGN ExtCreateRegion(const void* xform, DWORD bytes, const RGNDATA* data);
 HRGN CreateRectRgn(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b);
 std::int32_t CombineRgn(HRGN dst, HRGN a, HRGN b, std::int32_t mode);

@@ -27,6 +27,12 @@ void stop(RunError kind) {
     std::exit(code);
 }
 
+void range_error(long long value, long long lo, long long hi, const char* what) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s %lld outside %lld..%lld\n", what != nullptr ? what : "index", value, lo, hi);
+    stop(RunError::RangeCheck);
+}
+
 // ---------------------------------------------------------------- files
 bool file_exists(const char* path) {
     if (path == nullptr || *path == '\0') return false;

@@ -26,16 +26,25 @@ enum class RunError : int {
 // The text that names the kind, as printed.
 const char* run_error_text(RunError kind);
 
-// Prints "Runtime error <code>: <text>" and ends the process with <code>.
+// Prints "Runtime error CODE: TEXT" and ends the process with exit code CODE.
 [[noreturn]] void stop(RunError kind);
 
+// The range check and the overflow stop.
 [[noreturn]] inline void range_error() { stop(RunError::RangeCheck); }
 [[noreturn]] inline void overflow_error() { stop(RunError::Overflow); }
 
-// Stops with a range check unless lo <= i <= hi.
+// A range stop that says where: first one line "WHAT VALUE outside LO..HI"
+// on standard error ("index" when `what` is null, e.g.
+// "TEXTURELOADID: slot 501 outside 0..500"), then the range check's own line
+// and exit code.
+[[noreturn]] void range_error(long long value, long long lo, long long hi, const char* what = nullptr);
+
+// Stops with a range check unless lo <= i <= hi; `what` names the routine and
+// the value in the line printed first.
 template <class I>
-constexpr void check_range(I i, long long lo, long long hi) {
-    if (static_cast<long long>(i) < lo || static_cast<long long>(i) > hi) range_error();
+constexpr void check_range(I i, long long lo, long long hi, const char* what = nullptr) {
+    if (static_cast<long long>(i) < lo || static_cast<long long>(i) > hi)
+        range_error(static_cast<long long>(i), lo, hi, what);
 }
 
 // ---------------------------------------------------------------- arrays
@@ -45,12 +54,17 @@ constexpr void check_range(I i, long long lo, long long hi) {
 template <class T, long long Lo, long long Hi>
 struct Array {
     static_assert(Hi >= Lo, "empty arrays are not used");
+    // The bounds, the number of elements, the elements; checked access
+    // (operator[]) and unchecked access to the storage (data, begin, end),
+    // and the number of elements (size).
     static constexpr long long low = Lo;
     static constexpr long long high = Hi;
     static constexpr std::size_t count = static_cast<std::size_t>(Hi - Lo + 1);
 
+    // The elements, index Lo first.
     T elems[count];
 
+    // Element i (Lo..Hi, range-checked), the storage and the element count.
     template <class I>
     constexpr T& operator[](I i) {
         check_range(i, Lo, Hi);
@@ -107,6 +121,7 @@ bool file_exists(const char* path);
 // A file open for reading.  Closed by close() or by the destructor.
 class File {
 public:
+    // Closed at start; closed when destroyed; moved, never copied.
     File() = default;
     ~File();
     File(const File&) = delete;
@@ -132,6 +147,7 @@ public:
     // Current read position.
     long long tell() const;
 
+    // Closes the file (nothing when it is not open); its descriptor, -1 when closed.
     void close();
     int fd() const { return fd_; }
 

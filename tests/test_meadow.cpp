@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -22,6 +23,7 @@
 #include "Kalvox/KvxGeometry.h"
 #include "Kalvox/KvxTextures.h"
 #include "Kalvox/KvxWindow.h"
+#include "demo/data_dir.h"
 #include "demo/scene.h"
 #include "platform/seams.h"
 #include "tests/support/egl_context.h"
@@ -550,3 +552,29 @@ TEST_F(Meadow, WindClockTakesTheTickCountAsUnsigned) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- data files
+// The working directory first, then the first directory holding both files.
+TEST(MeadowDataLookup, FirstDirectoryHoldingBothFilesWins) {
+    char tmpl[] = "/tmp/kvx-meadow-data-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string root = tmpl, one = root + "/one", both = root + "/both", later = root + "/later";
+    for (const std::string& d : {one, both, later}) ASSERT_EQ(mkdir(d.c_str(), 0700), 0);
+    auto touch = [](const std::string& p) { std::ofstream(p) << "x"; };
+    touch(one + "/rockgrass.bmp");  // only one of the two
+    for (const std::string& d : {both, later}) {
+        touch(d + "/rockgrass.bmp");
+        touch(d + "/grass.tga");
+    }
+    EXPECT_EQ(meadow::FINDDATADIR({one, both, later}), both);
+    EXPECT_EQ(meadow::FINDDATADIR({one, root + "/missing"}), "");
+    const std::vector<std::string> dirs = meadow::DATADIRS();
+    ASSERT_GE(dirs.size(), 3u);
+    EXPECT_EQ(dirs[0], ".");  // the working directory comes first
+    char exe[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
+    const std::string self = exe;
+    EXPECT_EQ(dirs[1], self.substr(0, self.rfind('/')));  // then beside the program
+    EXPECT_EQ(dirs[2], dirs[1] + "/../share/kalvox/meadow");
+    std::system(("rm -rf '" + root + "'").c_str());
+}

@@ -713,6 +713,63 @@ TEST_F(Core, MessageBoxAnswererRecordsAndWithoutItNoBoxGoesToStandardError) {
     EXPECT_EQ(seams::recorded_boxes().size(), 1u);
 }
 
+TEST_F(Core, MessageBoxesOnStandardErrorAnswerWithTheDefaultButtonAtOnce) {
+    struct Case { UINT style; std::int32_t answer; const char* label; };
+    const Case cases[] = {
+        {MB_OK, IDOK, "OK"},
+        {MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL, "Cancel"},
+        {MB_YESNO | MB_ICONQUESTION, IDYES, "Yes"},
+        {MB_YESNO | MB_DEFBUTTON2, IDNO, "No"},
+        {MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL, "Cancel"},
+    };
+    ASSERT_EQ(setenv("KVX_MESSAGE_BOXES", "stderr", 1), 0);
+    for (const Case& c : cases) {
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(MessageBoxA(0, "two\nlines", "Caption", c.style), c.answer) << c.style;
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  std::string("kvx: message box \"Caption\": two lines [answered ") + c.label + "]\n");
+    }
+    // The answering seam still comes first.
+    seams::answer_message_boxes(IDNO);
+    EXPECT_EQ(MessageBoxA(0, "t", "c", MB_YESNO), IDNO);
+    unsetenv("KVX_MESSAGE_BOXES");
+}
+
+// Why no OpenGL window can be made, from the environment the backend was
+// chosen in.  No server answers at the names used here.
+TEST(DisplayProblem, NamesTheCause) {
+    struct Case { const char* kvx_backend; const char* display; const char* wayland; const char* expect; };
+    const Case cases[] = {
+        {nullptr, nullptr, nullptr, "neither DISPLAY nor WAYLAND_DISPLAY is set"},
+        {nullptr, ":4321", nullptr, "no X server answers at DISPLAY=:4321"},
+        {nullptr, nullptr, "kvx-none-0", "no Wayland compositor answers at WAYLAND_DISPLAY=kvx-none-0, and DISPLAY is not set"},
+        {nullptr, ":4321", "kvx-none-0",
+         "no Wayland compositor answers at WAYLAND_DISPLAY=kvx-none-0, and no X server answers at DISPLAY=:4321"},
+        {"bogus", ":4321", nullptr, "the backend \"bogus\" that KVX_BACKEND names is not available"},
+        {"null", ":4321", nullptr, "KVX_BACKEND=null chooses no display"},
+    };
+    auto set = [](const char* name, const char* value) {
+        if (value != nullptr) setenv(name, value, 1);
+        else unsetenv(name);
+    };
+    const char* saved[3] = {std::getenv("KVX_BACKEND"), std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY")};
+    const std::string keep[3] = {saved[0] ? saved[0] : "", saved[1] ? saved[1] : "", saved[2] ? saved[2] : ""};
+    for (const Case& c : cases) {
+        seams::reset_window_system();
+        set("KVX_BACKEND", c.kvx_backend);
+        set("DISPLAY", c.display);
+        set("WAYLAND_DISPLAY", c.wayland);
+        ::testing::internal::CaptureStderr();  // the unknown backend's own line
+        EXPECT_EQ(std::string(DescribeDisplayProblem()), c.expect);
+        ::testing::internal::GetCapturedStderr();
+    }
+    for (int i = 0; i < 3; ++i)
+        set(i == 0 ? "KVX_BACKEND" : i == 1 ? "DISPLAY" : "WAYLAND_DISPLAY", saved[i] ? keep[i].c_str() : nullptr);
+    seams::reset_window_system();
+    ASSERT_TRUE(select_backend("null"));
+    EXPECT_EQ(std::string(DescribeDisplayProblem()), "the \"null\" backend has no display and no OpenGL");
+}
+
 // ------------------------------------------------------------------ status control
 
 TEST_F(Core, StatusControlKeepsItsTextAndParts) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -56,6 +57,23 @@ protected:
         }
     }
 };
+
+// Called before any context exists, the set-up routines say so once each.
+TEST(RenderDeathTest, WithoutAContextEachRoutineSaysSoOnce) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: no context yet
+    EXPECT_EXIT(
+        {
+            OPENGL_INIT(100, 0, 0, 0, 0);
+            OPENGL_INIT(100, 0, 0, 0, 0);
+            SETGLLIGHT(GL_LIGHT0, 0, 0, 0, 0.1f);
+            SETGLLIGHT(GL_LIGHT0, 0, 0, 0, 0.1f);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0),
+        "^kvx: OPENGL_INIT called with no current OpenGL context \\(before CREATEOGLWINDOW or after "
+        "DELETEOGLWINDOW\\): it has no effect\n"
+        "kvx: SETGLLIGHT called with no current OpenGL context [^\n]*\n$");
+}
 
 // ---------------------------------------------------------------- call order
 

@@ -33,6 +33,14 @@ TEST(CheckedArray, HonoursItsBoundsWhateverTheLowerBound) {
     EXPECT_EXIT(zero[501LL] = 1, testing::ExitedWithCode(201), "range check");
 }
 
+TEST(RuntimeStops, ARangeStopSaysWhatValueAndRangeFirst) {
+    EXPECT_EXIT(rt::check_range(501, 0, 500, "TEXTURELOADID: slot"), testing::ExitedWithCode(201),
+                "^TEXTURELOADID: slot 501 outside 0\\.\\.500\nRuntime error 201: range check\n$");
+    rt::Array<int, 1, 3> one{};
+    EXPECT_EXIT(one[-7] = 1, testing::ExitedWithCode(201),
+                "^index -7 outside 1\\.\\.3\nRuntime error 201: range check\n$");
+}
+
 TEST(CheckedArithmetic, OverflowStops) {
     EXPECT_EQ(rt::add<std::int32_t>(2147483646, 1), 2147483647);
     EXPECT_EQ(rt::mul<std::int32_t>(-65536, 32768), INT32_MIN);

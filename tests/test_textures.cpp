@@ -158,16 +158,29 @@ TEST_F(Textures, UnusableFilesGiveANameWithoutImage) {
     core.header_size = 12;
     Bytes truncated = fixtures::bmp_file(patterned_bmp(8, 8, 24));  // the probe says 24, the load fails
     truncated.erase(truncated.end() - 10, truncated.end());
-    const std::string files[] = {dir_ + "/missing.bmp", put("8.bmp", fixtures::bmp_file(eight)),
-                                 put("core.bmp", fixtures::bmp_file(core)), put("cut.bmp", truncated)};
+    Bytes text = {'P', '6', '\n'};
+    // Each file, and the one line on standard error that names it and says why.
+    const struct {
+        std::string file, why;
+    } cases[] = {
+        {dir_ + "/missing.bmp", "No such file or directory"},
+        {dir_, "not a regular file"},
+        {put("8.bmp", fixtures::bmp_file(eight)), "a 8-bit BMP; textures take 24 or 32 bits per pixel"},
+        {put("core.bmp", fixtures::bmp_file(core)), "an OS/2 BMP (12-byte header); textures take Windows BMPs"},
+        {put("cut.bmp", truncated), "its 24-bit pixel data could not be decoded"},
+        {put("p.bmp", text), "not a BMP file (it does not begin with \"BM\")"},
+    };
     const auto live = plat::seams::live_counts().bitmaps;
-    for (const std::string& f : files) {
+    for (const auto& c : cases) {
         const std::uint32_t before = kvx::TEXTUREID2[7];
-        kvx::TEXTURELOADID(f.c_str(), 7);
-        EXPECT_NE(kvx::TEXTUREID2[7], 0u) << f;
-        EXPECT_NE(kvx::TEXTUREID2[7], before) << f;
+        testing::internal::CaptureStderr();
+        kvx::TEXTURELOADID(c.file.c_str(), 7);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "kvx: TEXTURELOADID: cannot load \"" + c.file + "\": " + c.why + "; slot 7 has no image\n");
+        EXPECT_NE(kvx::TEXTUREID2[7], 0u) << c.file;
+        EXPECT_NE(kvx::TEXTUREID2[7], before) << c.file;
         EXPECT_EQ(bound(), kvx::TEXTUREID2[7]);
-        EXPECT_EQ(level_param(0, GL_TEXTURE_WIDTH), 0) << f;
+        EXPECT_EQ(level_param(0, GL_TEXTURE_WIDTH), 0) << c.file;
     }
     EXPECT_EQ(plat::seams::live_counts().bitmaps, live);
     EXPECT_TRUE(plat::seams::recorded_boxes().empty());
@@ -298,16 +311,26 @@ TEST_F(Textures, TgaEveryMipmapLevelHasLevel0Colours) {
     }
 }
 
-TEST_F(Textures, TgaMissingIsSilentAndBadFileLeavesSlot) {
+TEST_F(Textures, TgaMissingIsSkippedAndBadFileLeavesSlotEachNamedOnStandardError) {
     kvx::TEXTURELOADTGAID(put("good.tga", fixtures::tga_file(tga(2, 2, 2, 24, pattern(12)))).c_str(), 7);
     const kvx::TGATEXTURE before = kvx::TEXTURETGA2[7];
     ASSERT_NE(before.TEXID, 0u);
 
-    kvx::TEXTURELOADTGAID((dir_ + "/missing.tga").c_str(), 7);
-    kvx::TEXTURELOADTGAID((dir_ + "/missing.tga").c_str(), 201);  // missing: no range stop
+    const std::string missing = dir_ + "/missing.tga";
+    testing::internal::CaptureStderr();
+    kvx::TEXTURELOADTGAID(missing.c_str(), 7);
+    kvx::TEXTURELOADTGAID(missing.c_str(), 201);  // missing: no range stop
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kvx: TEXTURELOADTGAID: cannot load \"" + missing + "\": no such file; slot 7 is left as it was\n"
+              "kvx: TEXTURELOADTGAID: cannot load \"" + missing + "\": no such file; slot 201 is left as it was\n");
     EXPECT_TRUE(plat::seams::recorded_boxes().empty());
 
-    kvx::TEXTURELOADTGAID(put("bad.tga", fixtures::tga_file(tga(2, 9, 9, 16, pattern(9 * 9 * 2)))).c_str(), 7);
+    const std::string bad = put("bad.tga", fixtures::tga_file(tga(2, 9, 9, 16, pattern(9 * 9 * 2))));
+    testing::internal::CaptureStderr();
+    kvx::TEXTURELOADTGAID(bad.c_str(), 7);
+    // The box's text stays as it is; the line before it names the file.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kvx: TGA file \"" + bad + "\": Invalid texture information\n");
     ASSERT_EQ(plat::seams::recorded_boxes().size(), 1u);
     EXPECT_EQ(plat::seams::recorded_boxes()[0].text, "Invalid texture information");
     const kvx::TGATEXTURE& after = kvx::TEXTURETGA2[7];
@@ -334,6 +357,21 @@ TEST_F(Textures, TgaAndBmpSlotsAreSeparate) {
     EXPECT_EQ(kvx::TEXTUREID2[0], b);
 }
 
+TEST(TexturesDeathTest, LoadersWithoutAContextSaySoOnce) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: no context yet
+    EXPECT_EXIT(
+        {
+            plat::seams::answer_message_boxes(plat::IDOK);
+            kvx::TEXTURELOADTGAID("no-context.tga", 0);
+            kvx::TEXTURELOADTGAID("no-context.tga", 0);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0),
+        "^kvx: TEXTURELOADTGAID called with no current OpenGL context [^\n]*\n"
+        "kvx: TEXTURELOADTGAID: cannot load [^\n]*\n"
+        "kvx: TEXTURELOADTGAID: cannot load [^\n]*\n$");
+}
+
 // ------------------------------------------------------------------ range stops
 // The children of a death test run the test again from its start; the
 // fixture files go to fixed names in the working directory so that no child
@@ -348,13 +386,20 @@ TEST(TexturesDeathTest, SlotsOutOfRangeStop) {
     const std::string b = "death_fixture.bmp", t = "death_fixture.tga";
     ASSERT_TRUE(fixtures::write_file(b, fixtures::bmp_file(s)));
     ASSERT_TRUE(fixtures::write_file(t, fixtures::tga_file(tga(2, 2, 2, 24, pattern(12)))));
+    // Each stop names the routine, the slot and the slots there are.
     for (int bad : {501, -1}) {
-        EXPECT_EXIT(kvx::TEXTURELOADID(b.c_str(), bad), ::testing::ExitedWithCode(201), "range check") << bad;
-        EXPECT_EXIT(kvx::TEXTURESELECTID(bad), ::testing::ExitedWithCode(201), "range check") << bad;
+        const std::string n = std::to_string(bad);
+        EXPECT_EXIT(kvx::TEXTURELOADID(b.c_str(), bad), ::testing::ExitedWithCode(201),
+                    "TEXTURELOADID: slot " + n + " outside 0\\.\\.500\nRuntime error 201: range check");
+        EXPECT_EXIT(kvx::TEXTURESELECTID(bad), ::testing::ExitedWithCode(201),
+                    "TEXTURESELECTID: slot " + n + " outside 0\\.\\.500\nRuntime error 201: range check");
     }
     for (int bad : {201, -1}) {
-        EXPECT_EXIT(kvx::TEXTURELOADTGAID(t.c_str(), bad), ::testing::ExitedWithCode(201), "range check") << bad;
-        EXPECT_EXIT(kvx::TEXTURETGASELECTID(bad), ::testing::ExitedWithCode(201), "range check") << bad;
+        const std::string n = std::to_string(bad);
+        EXPECT_EXIT(kvx::TEXTURELOADTGAID(t.c_str(), bad), ::testing::ExitedWithCode(201),
+                    "TEXTURELOADTGAID: slot " + n + " outside 0\\.\\.200\nRuntime error 201: range check");
+        EXPECT_EXIT(kvx::TEXTURETGASELECTID(bad), ::testing::ExitedWithCode(201),
+                    "TEXTURETGASELECTID: slot " + n + " outside 0\\.\\.200\nRuntime error 201: range check");
     }
     std::remove(b.c_str());
     std::remove(t.c_str());

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Kalvox/KvxButtons.h"
 #include "Kalvox/KvxRender.h"
 #include "Kalvox/KvxWindow.h"
@@ -68,6 +70,7 @@ void reset_window_module_globals() {
     SHOWMENUBAR = false;
     CREATEMENUBAR = CREATEMOUSEMENU = nullptr;
     GETINPUTCOMMAND = nullptr;
+    GETWINDOWMESSAGE = nullptr;
     SHOWSTATUSBAR = false;
     HSTATUS = 0;
     START = 0;
@@ -280,8 +283,12 @@ TEST_F(Creation, FailuresShowTheirMessageAndExitWithOne) {
         {"RegisterClassA", "BOX\\[Errore di registro per la rispettiva applicazione!\\|Error\\|0\\]"},
         {"CreateWindowExA",
          "MENU\\[0\\].*BOX\\[Impossibile creare la finestra per la rispettiva applicazione!\\|Error\\|0\\]"},
-        {"ChoosePixelFormat", "BOX\\[la rispettiva applicazione non è stata inizilizata!\\|Error\\|0\\]"},
-        {"wglCreateContext", "BOX\\[la rispettiva applicazione non è stata inizilizata!\\|Error\\|0\\]"},
+        // The fixed message says nothing of the cause; the line before it does.
+        {"ChoosePixelFormat",
+         "kvx: CREATEOGLWINDOW: no OpenGL context: EGL's surfaceless platform could not give the window an "
+         "OpenGL \\(EGL\\) pixel format and context\n"
+         ".*BOX\\[la rispettiva applicazione non è stata inizilizata!\\|Error\\|0\\]"},
+        {"wglCreateContext", "no OpenGL context: .*BOX\\[la rispettiva applicazione non è stata inizilizata!\\|Error\\|0\\]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.operation);
@@ -310,7 +317,21 @@ TEST_F(Creation, NullBackendHasNoPixelFormat) {
             CREATEOGLWINDOW("Probe", 800, 600, 32, false);
             std::exit(0);
         },
-        ::testing::ExitedWithCode(1), "Error\nla rispettiva applicazione non è stata inizilizata!");
+        ::testing::ExitedWithCode(1),
+        "kvx: CREATEOGLWINDOW: no OpenGL context: the \"null\" backend has no display and no OpenGL\n"
+        "Error\nla rispettiva applicazione non è stata inizilizata!");
+}
+
+TEST_F(Creation, FrameLoopBeforeTheWindowStopsInsteadOfDrawingForEver) {
+    EXPECT_EXIT(
+        {
+            child_start();
+            SETGLMSGWITHFPS(DCWINDOW, nullptr);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(1),
+        "^kvx: SETGLMSGWITHFPS called before CREATEOGLWINDOW: there is no window to draw in \\(call "
+        "CREATEOGLWINDOW first\\)\n$");
 }
 
 TEST_F(Creation, SecondWindowFailsAtRegistration) {
@@ -716,6 +737,32 @@ TEST_F(FrameLoop, TimerMessageCostsAPassWithoutAFrame) {
     KillTimer(HWINDOW, FPS_TIMER);
     EXPECT_FALSE(timer_left) << "the due timer message was taken before the frame";
     EXPECT_EQ(FPSCOUNT, count0 + 1);
+}
+
+TEST_F(FrameLoop, WindowMessageHookSeesTheTimerAndEverythingElseFirst) {
+    static std::vector<UINT> seen;
+    seen.clear();
+    GETWINDOWMESSAGE = [](HWND w, UINT msg, WPARAM wp, LPARAM) -> LRESULT {
+        EXPECT_EQ(w, HWINDOW);
+        if (msg == WM_TIMER) {
+            EXPECT_EQ(wp, static_cast<WPARAM>(FPS_TIMER));
+        }
+        if (msg == WM_KEYDOWN) {
+            EXPECT_EQ(SETKEY['K'], 0) << "the hook runs before the library";
+        }
+        seen.push_back(msg);
+        return 0;
+    };
+    use_tick_variable(100000);
+    SETGLTIMER(FPS_TIMER, FPS_INTERVAL);
+    g_now += FPS_INTERVAL;  // the timer is due at entry
+    PostMessageA(HWINDOW, WM_KEYDOWN, 'K', 0);
+    Drawer d;
+    run_loop(d);
+    KillTimer(HWINDOW, FPS_TIMER);
+    EXPECT_NE(std::find(seen.begin(), seen.end(), WM_TIMER), seen.end());
+    EXPECT_NE(std::find(seen.begin(), seen.end(), WM_KEYDOWN), seen.end());
+    EXPECT_EQ(SETKEY['K'], -1) << "and the library still handles the message";
 }
 
 // ------------------------------------------------------------------ mouse view

@@ -167,7 +167,7 @@ void GLVERTEX3F(float X, float Y, float Z) {
     TGLVERTEX3F& T = GLBASEVERTEX3F;
     std::int32_t c = T.GLVERT3FCOUNT;
     if (c < T.GLVERT3FMAX) T.GLVERT3FCOUNT = ++c;
-    rt::check_range(c, 1, MAXVERTEX3F);
+    rt::check_range(c, 1, MAXVERTEX3F, "GLVERTEX3F: vertex slot");
     geometry::note_slot(c);
     geometry::note_positions();
     const std::int32_t i = c - 1;
@@ -193,7 +193,7 @@ void GLVERTEX3F(float X, float Y, float Z) {
 void GLSETROTATEVERTEX3F(float X, float Y, float Z, float RX, float RY, float RZ,
                          std::int32_t NUM) {
     if (!GLVERT3FENABLEEDIT) return;
-    rt::check_range(NUM, 1, MAXVERTEX3F);
+    rt::check_range(NUM, 1, MAXVERTEX3F, "GLSETROTATEVERTEX3F: slot");
     geometry::note_slot(NUM);
     Access::raw(GLBASEVERTEX3F.GLVERT3FTMPPOSROT)[NUM - 1] = TGLVECTOR{X, Y, Z};
     Access::raw(GLBASEVERTEX3F.GLVERT3FTMPROTATE)[NUM - 1] = TGLVECTOR{RX, RY, RZ};
@@ -201,7 +201,7 @@ void GLSETROTATEVERTEX3F(float X, float Y, float Z, float RX, float RY, float RZ
 
 bool GLFINDVERTEX3F(const TGLVECTOR& POS, float RADIUS, std::int32_t NUM) {
     if (!GLVERT3FENABLEEDIT) return false;
-    rt::check_range(NUM, 1, MAXVERTEX3F);
+    rt::check_range(NUM, 1, MAXVERTEX3F, "GLFINDVERTEX3F: slot");
     const long double r2 = static_cast<long double>(RADIUS) * RADIUS;
     return within(POS, r2, Access::raw(GLBASEVERTEX3F.GLVERT3FOFFSET)[NUM - 1]);
 }
@@ -209,7 +209,7 @@ bool GLFINDVERTEX3F(const TGLVECTOR& POS, float RADIUS, std::int32_t NUM) {
 void GLCHECKROTATEV3F(TGLFINDVERTEX3F& FV, float X, float Y, float Z, float RADIUS,
                       std::int32_t MAXNUM) {
     if (!GLVERT3FENABLEEDIT || MAXNUM < 1) return;
-    if (MAXNUM > MAXVERTEX3F) rt::range_error();
+    if (MAXNUM > MAXVERTEX3F) rt::range_error(MAXNUM, 1, MAXVERTEX3F, "GLCHECKROTATEV3F: MAXNUM");
     bool* flags = FV.GLVERT3FFINDV3FFORROTATE.data();
     const TGLVECTOR centre{X, Y, Z};
     if (!geometry::remembered_scan(flags, centre, RADIUS, MAXNUM))
@@ -220,7 +220,7 @@ void GLROTATEVERTEX3F(const TGLVERTEX3F& VERT, const TGLFINDVERTEX3F& FV, float 
                       float Z, float RX, float RY, float RZ, std::int32_t MAXNUM) {
     (void)VERT;
     if (!GLVERT3FENABLEEDIT || MAXNUM < 1) return;
-    if (MAXNUM > MAXVERTEX3F) rt::range_error();
+    if (MAXNUM > MAXVERTEX3F) rt::range_error(MAXNUM, 1, MAXVERTEX3F, "GLROTATEVERTEX3F: MAXNUM");
     const TGLVECTOR offset{X, Y, Z}, angles{RX, RY, RZ};
     TGLVECTOR* const posrot = Access::raw(GLBASEVERTEX3F.GLVERT3FTMPPOSROT);
     TGLVECTOR* const rotate = Access::raw(GLBASEVERTEX3F.GLVERT3FTMPROTATE);

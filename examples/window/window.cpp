@@ -3,7 +3,8 @@
 //    program's own class, showing a picture): a click on an item posts
 //    WM_COMMAND, which the library passes to the GETINPUTCOMMAND hook.
 //  - A status bar of four parts: frames per second (from FPSCOUNT at each
-//    tick of a FPS_INTERVAL timer), the pad's cursor, the last command, a hint.
+//    tick of SETGLTIMER, which the GETWINDOWMESSAGE hook sees), the pad's
+//    cursor, the last command, a hint.
 //  - Over the scene the cursor of kalvox.cur (FILECURSOR); over the pad on
 //    the right a stock cursor, which the C key or the CURSOR item changes.
 //  - A right click on the scene calls the CREATEMOUSEMENU hook.
@@ -57,7 +58,7 @@ void RELEASE(plat::HDC DC) {
 }
 
 // The procedure of the menu strip and the pad: both show their picture; the
-// strip also turns clicks into commands and counts the frame rate.
+// strip also turns clicks into commands.
 plat::LRESULT PICTUREPROC(plat::HWND W, plat::UINT MSG, plat::WPARAM WP, plat::LPARAM LP) {
     switch (MSG) {
     case plat::WM_PAINT: {
@@ -70,14 +71,6 @@ plat::LRESULT PICTUREPROC(plat::HWND W, plat::UINT MSG, plat::WPARAM WP, plat::L
     case plat::WM_LBUTTONUP:  // the item under the pointer, as a menu would send it
         if (W == MENU) plat::PostMessageA(HWINDOW, plat::WM_COMMAND, ID_CURSOR + plat::GET_X_LPARAM(LP) / ITEM_W, 0);
         return 0;
-    case plat::WM_TIMER: {  // every FPS_INTERVAL ms: the frames drawn since the last tick
-        char TEXT[32];
-        const std::int32_t FRAMES = FPSCOUNT - COUNTED;
-        std::snprintf(TEXT, sizeof TEXT, "%d frames/s", FRAMES * 1000 / static_cast<std::int32_t>(FPS_INTERVAL));
-        COUNTED = FPSCOUNT;
-        SAY(0, TEXT);
-        return 0;
-    }
     default:
         return plat::DefWindowProcA(W, MSG, WP, LP);
     }
@@ -103,9 +96,20 @@ void MAKEMENUBAR() {
     MENUPICTURE = PICTURE("menubar.bmp");
     PADPICTURE = PICTURE("pad.bmp");
     MENU = CHILD("MenuStrip", 0, 0, PAD_X, MENU_H);
-    // The frame-rate timer goes on the strip: its procedure is the program's
-    // (the library's window leaves WM_TIMER to default processing).
-    plat::SetTimer(MENU, FPS_TIMER, FPS_INTERVAL, nullptr);
+}
+
+// The GETWINDOWMESSAGE hook: sees every message of the library's window
+// before the library handles it; here the ticks of SETGLTIMER, every
+// FPS_INTERVAL ms: the frames drawn since the last tick.
+plat::LRESULT ONMESSAGE(plat::HWND, plat::UINT MSG, plat::WPARAM, plat::LPARAM) {
+    if (MSG == plat::WM_TIMER) {
+        char TEXT[32];
+        const std::int32_t FRAMES = FPSCOUNT - COUNTED;
+        std::snprintf(TEXT, sizeof TEXT, "%d frames/s", FRAMES * 1000 / static_cast<std::int32_t>(FPS_INTERVAL));
+        COUNTED = FPSCOUNT;
+        SAY(0, TEXT);
+    }
+    return 0;
 }
 
 // The pad is made again, of the next cursor's class.
@@ -171,7 +175,9 @@ int main() {
     CREATEMENUBAR = MAKEMENUBAR;
     CREATEMOUSEMENU = ONMOUSEMENU;
     GETINPUTCOMMAND = ONCOMMAND;
+    GETWINDOWMESSAGE = ONMESSAGE;  // the window's messages, WM_TIMER included
     CREATEOGLWINDOW("Kalvox window", 512, 384, 32, false);
+    SETGLTIMER(FPS_TIMER, FPS_INTERVAL);  // WM_TIMER to the window, seen by ONMESSAGE
     SAY(3, "right click: menu");
     NEXTCURSOR();
 

@@ -1,12 +1,17 @@
 // The portable core's pointer, focus and message-box operations, and the
 // test seams for message boxes and forced failures (one state record,
-// InputState).  Depends on core/internal.h and seams.h; the backend shows
-// boxes and moves the pointer.
+// InputState).  Depends on core/internal.h, msgbox_layout.h (a box's default
+// button) and seams.h; the backend shows boxes and moves the pointer.
+// KVX_MESSAGE_BOXES=stderr in the environment shows no box: each goes to
+// standard error as one line and is answered with its default button.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 
 #include "platform/core/internal.h"
+#include "platform/core/msgbox_layout.h"
 #include "platform/seams.h"
 
 namespace plat {
@@ -50,6 +55,17 @@ std::int32_t MessageBoxA(HWND, const char* text, const char* caption, UINT style
     if (s.answering) {
         s.boxes.push_back(seams::RecordedBox{text, caption, style});
         return s.answer;
+    }
+    if (const char* mode = std::getenv("KVX_MESSAGE_BOXES"); mode != nullptr && std::strcmp(mode, "stderr") == 0) {
+        // Unattended runs: no box, one line, the default button's answer.
+        const msgbox::Box box(text, style);
+        const msgbox::Button& def = box.buttons[box.focus];
+        std::string line = box.text;
+        for (char& c : line)
+            if (c == '\n' || c == '\r') c = ' ';
+        std::fprintf(stderr, "kvx: message box \"%s\": %s [answered %s]\n", caption, line.c_str(), def.label);
+        std::fflush(stderr);
+        return def.id;
     }
     const std::int32_t r = backend().message_box(text, caption, style);
     if (r == 0) {
