@@ -11,7 +11,8 @@
 #     shaped example's splash, shown after the main window, is on screen
 #     above it; killing the compositor ends the meadow with 1 and one line.
 #   - mutter (GNOME's compositor) nested in a private Xvfb, where it starts:
-#     the meadow's question answered No and Yes, the meadow drawn, Escape 0.
+#     the same frames and question box, No with the frame's close button
+#     ending it with 0, Yes drawn full screen and Escape ending it with 0.
 #   - sway with a 1024x768 output, larger than the meadow's window: the
 #     fixed-size window floats at 800x600 instead of being tiled, and a size
 #     the compositor imposes anyway (full screen) is drawn whole.
@@ -236,17 +237,22 @@ full_screen() {
   pass "$1: Yes: the full-screen form drawn over the whole ${SW}x$SH output; Escape: exit code 0"
 }
 
+# close_button NAME: the frame's close button, at the right end of the title
+# bar above the client area at CX, CY, ends the meadow with exit code 0.
+close_button() {
+  xclick $((CX + 800 - 16)) $((CY - 12))
+  wait_exit "$PID"
+  [ "$RC" -eq 0 ] || { cat "$TMP/err" >&2; fail "$1: exit code $RC after the frame's close button"; }
+  park
+  pass "$1: the frame's close button ends the meadow with exit code 0"
+}
+
 # ------------------------------------------------------------ weston
 if command -v weston >/dev/null 2>&1; then
   start_weston
   full_screen weston
   windowed weston
-  # The frame's close button, at the right end of the title bar.
-  xclick $((CX + 800 - 16)) $((CY - 12))
-  wait_exit "$PID"
-  [ "$RC" -eq 0 ] || { cat "$TMP/err" >&2; fail "weston: exit code $RC after the frame's close button"; }
-  park
-  pass "weston: the frame's close button ends the meadow with exit code 0"
+  close_button weston
 
   # The buttons example: found by its status bar (the face colour along its
   # bottom, 480 wide); the green diamond lights up under the pointer, and a
@@ -312,8 +318,7 @@ fi
 if command -v mutter >/dev/null 2>&1 && command -v dbus-run-session >/dev/null 2>&1; then
   if start_mutter; then
     windowed mutter
-    key_to_end Escape "mutter, No"
-    [ "$RC" -eq 0 ] || { cat "$TMP/err" >&2; fail "mutter, No: exit code $RC after Escape"; }
+    close_button mutter
     full_screen mutter
     stop_compositor
   else
