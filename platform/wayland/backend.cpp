@@ -482,6 +482,7 @@ void WaylandBackend::move_window(HWND hwnd, std::int32_t x, std::int32_t y, std:
         return;
     }
     if (x != 0 || y != 0) hand_over_move(*w);
+    const bool new_size = std::max(width, 1) != w->want_w || std::max(height, 1) != w->want_h;
     w->want_w = std::max(width, 1);
     w->want_h = std::max(height, 1);
     if (w->surface == nullptr) {
@@ -489,7 +490,7 @@ void WaylandBackend::move_window(HWND hwnd, std::int32_t x, std::int32_t y, std:
         w->logical_h = w->want_h;
         return;
     }
-    declare_size_limits(*w);
+    if (new_size) declare_size_limits(*w);
     if (w->constrained) return;
     resized(*w, w->want_w, w->want_h, w->scale);
     decorated_resized(*w);
