@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -181,6 +182,27 @@ TEST_P(TgaReader, DecodesOrShowsOneMessage) {
 
 INSTANTIATE_TEST_SUITE_P(Files, TgaReader, ::testing::ValuesIn(cases()),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// A named pipe without a writer and a device cannot be opened as texture
+// files: one message, at once.
+TEST(TgaReaderState, PipesAndDevicesCannotBeOpened) {
+    const std::string dir = fixtures::make_temp_dir("tga-pipe");
+    const std::string fifo = dir + "/grass.tga";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    plat::seams::answer_message_boxes(plat::IDOK);
+    alarm(60);
+    for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+        plat::seams::clear_recorded_boxes();
+        kvx::TGATEXTURE t{};
+        EXPECT_FALSE(kvx::LOADTGA(t, path.c_str())) << path;
+        const auto& boxes = plat::seams::recorded_boxes();
+        ASSERT_EQ(boxes.size(), 1u) << path;
+        EXPECT_EQ(boxes[0].text, "Could not open texture file");
+    }
+    alarm(0);
+    plat::seams::stop_answering_message_boxes();
+    fixtures::remove_tree(dir);
+}
 
 TEST(TgaReaderState, KeepsTheLastHeadersAndUsesTheWholeFileName) {
     // A path well beyond 255 characters.
