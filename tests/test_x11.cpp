@@ -1246,6 +1246,33 @@ TEST(X11BackendDeathTest, LosingTheServerEndsTheProgramWithOneClearLine) {
                 "Kalvox: lost the connection to the X server");
 }
 
+// A persistent error (the same failing request, over and over) is written
+// once, then counted: the count comes when another error does and at exit.
+void repeat_errors() {
+    std::unique_ptr<Backend> b = make_x11_backend();  // installs the error handlers
+    Display* d = XOpenDisplay(nullptr);
+    if (!b || d == nullptr) std::_Exit(4);
+    const XID unused = XAllocID(d);  // names no resource of this or any client
+    for (int i = 0; i < 100; ++i) {
+        XMapWindow(d, unused);
+        XSync(d, False);
+    }
+    for (int i = 0; i < 4; ++i) {
+        XFreePixmap(d, unused);
+        XSync(d, False);
+    }
+    std::exit(0);
+}
+
+TEST(X11BackendDeathTest, RepeatedErrorIsWrittenOnceThenCounted) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(repeat_errors(), ::testing::ExitedWithCode(0),
+                "^Kalvox: X error: BadWindow[^\n]*\\(request 8\\.0, resource 0x[0-9a-f]+\\)\n"
+                "Kalvox: X error: BadWindow[^\n]*\\(request 8\\.0\\) repeated 99 more times\n"
+                "Kalvox: X error: BadPixmap[^\n]*\\(request 54\\.0, resource 0x[0-9a-f]+\\)\n"
+                "Kalvox: X error: BadPixmap[^\n]*\\(request 54\\.0\\) repeated 3 more times\n$");
+}
+
 TEST(X11BackendStart, NoDisplayGivesNoBackend) {
     const char* old = std::getenv("DISPLAY");
     const std::string saved = old != nullptr ? old : "";
