@@ -281,6 +281,7 @@ TEST_F(Creation, FailuresShowTheirMessageAndExitWithOne) {
          "MENU\\[0\\].*BOX\\[Impossibile creare la finestra per la rispettiva applicazione!\\|Error\\|0\\]"},
         {"ChoosePixelFormat", "BOX\\[la rispettiva applicazione non è stata inizilizata!\\|Error\\|0\\]"},
         {"wglCreateContext", "BOX\\[la rispettiva applicazione non è stata inizilizata!\\|Error\\|0\\]"},
+        {"wglMakeCurrent", "BOX\\[la rispettiva applicazione non è stata inizilizata!\\|Error\\|0\\]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.operation);
