@@ -5,6 +5,7 @@
 // message boxes in x11_msgbox.cpp.
 // Depends on x11_internal.h (Xlib, Xext Shape, Xft, Xcursor, GLX).
 #include "platform/x11/internal.h"
+#include "platform/x11/connect.h"
 #include "platform/x11/error_report.h"
 #include <X11/cursorfont.h>
 #include <X11/extensions/shape.h>
@@ -1008,7 +1009,7 @@ void X11Backend::wait_events(std::int32_t timeout_ms) {
 namespace plat {
 
 std::unique_ptr<Backend> make_x11_backend() {
-    Display* dpy = XOpenDisplay(nullptr);
+    Display* dpy = x11::open_display_bounded();  // connect.cpp
     if (dpy == nullptr) return nullptr;
     x11::install_error_handlers();
     return std::make_unique<x11::X11Backend>(dpy);
