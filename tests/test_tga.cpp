@@ -241,6 +241,7 @@ TEST(TgaReaderState, KeepsTheLastHeadersAndUsesTheWholeFileName) {
 #endif
 #endif
 
+#ifndef KVX_TEST_ASAN
 namespace {
 // The process's address-space size in bytes, from /proc.
 unsigned long long address_space_bytes() {
@@ -268,6 +269,7 @@ void load_limited(const Bytes& file, unsigned long long headroom) {
     std::exit(0);
 }
 }  // namespace
+#endif
 
 TEST(TgaReaderMemory, DeclaredSizeBeyondTheFileIsRefusedBeforeAllocating) {
 #ifdef KVX_TEST_ASAN
