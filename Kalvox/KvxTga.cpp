@@ -154,33 +154,19 @@ bool LOADUNCOMPRESSEDTGA(TGATEXTURE& TEXTURE, const char* FILENAME) {
     return true;
 }
 
-bool LOADCOMPRESSEDTGA(TGATEXTURE& TEXTURE, const char* FILENAME) {
-    if (!read_info(TEXTURE, FILENAME)) return false;
-    TEXTURE.IMAGEDATA = rt::image_alloc(TGA.IMAGESIZE);
-    if (TEXTURE.IMAGEDATA == nullptr) {
-        message(FILENAME, "Could not allocate memory for image");
-        return false;
-    }
-    const std::uint32_t PIXELCOUNT = TGA.HEIGH * TGA.WIDTH;  // fits: IMAGESIZE did
-    const std::size_t bpp = TGA.BYTESPERPIXEL;
+namespace {
+
+// The packet loop of the run-length reader: decodes PIXELCOUNT pixels into
+// `out`, each pixel staged in COLORBUFFER; with `out` null the packets are
+// only read, to learn where a file that cannot hold the image fails.  Null
+// when every pixel arrived, else the message for the failure.
+const char* decode_packets(std::uint8_t* out, std::uint8_t* COLORBUFFER, std::uint32_t PIXELCOUNT,
+                           std::size_t bpp) {
     std::uint32_t CURRENTPIXEL = 0;
     std::size_t CURRENTBYTE = 0;
-    auto* COLORBUFFER = static_cast<std::uint8_t*>(std::malloc(bpp));
-    if (COLORBUFFER == nullptr) {
-        message(FILENAME, "Could not allocate memory for color buffer");
-        release(TEXTURE);
-        return false;
-    }
-    auto fail = [&](const char* text) {
-        message(FILENAME, text);
-        std::free(COLORBUFFER);
-        release(TEXTURE);
-        return false;
-    };
-    std::uint8_t* const out = TEXTURE.IMAGEDATA;
     in_reset();
     while (CURRENTPIXEL < PIXELCOUNT) {
-        if (in_ensure(1) < 1) return fail("Could not read RLE header");
+        if (in_ensure(1) < 1) return "Could not read RLE header";
         const std::uint8_t CHUNKHEADER = g_in[g_in_pos++];
         const std::uint32_t left = PIXELCOUNT - CURRENTPIXEL;
         if (CHUNKHEADER < 128) {
@@ -188,7 +174,7 @@ bool LOADCOMPRESSEDTGA(TGATEXTURE& TEXTURE, const char* FILENAME) {
             const std::size_t bytes = count * bpp;
             if (count <= left && in_ensure(bytes) >= bytes) {
                 // The whole packet is at hand and fits: convert it in one go.
-                copy_swapped(out + CURRENTBYTE, g_in + g_in_pos, count, bpp);
+                if (out != nullptr) copy_swapped(out + CURRENTBYTE, g_in + g_in_pos, count, bpp);
                 g_in_pos += bytes;
                 CURRENTBYTE += bytes;
                 CURRENTPIXEL += count;
@@ -196,36 +182,84 @@ bool LOADCOMPRESSEDTGA(TGATEXTURE& TEXTURE, const char* FILENAME) {
             }
             // Pixel by pixel: each is read, then stored if there is room.
             for (std::uint32_t i = 0; i < count; ++i) {
-                if (in_ensure(bpp) < bpp) return fail("Could not read image data");
+                if (in_ensure(bpp) < bpp) return "Could not read image data";
                 std::memcpy(COLORBUFFER, g_in + g_in_pos, bpp);
                 g_in_pos += bpp;
-                if (CURRENTPIXEL == PIXELCOUNT) return fail("Too many pixels read");
-                copy_swapped(out + CURRENTBYTE, COLORBUFFER, 1, bpp);
+                if (CURRENTPIXEL == PIXELCOUNT) return "Too many pixels read";
+                if (out != nullptr) copy_swapped(out + CURRENTBYTE, COLORBUFFER, 1, bpp);
                 CURRENTBYTE += bpp;
                 ++CURRENTPIXEL;
             }
         } else {
-            if (in_ensure(bpp) < bpp) return fail("Could not read from file");
+            if (in_ensure(bpp) < bpp) return "Could not read from file";
             copy_swapped(COLORBUFFER, g_in + g_in_pos, 1, bpp);
             g_in_pos += bpp;
             const std::uint32_t count = CHUNKHEADER - 127u;
             const std::uint32_t n = count < left ? count : left;
-            std::uint8_t* p = out + CURRENTBYTE;
-            if (bpp == 4) {
-                for (std::uint32_t i = 0; i < n; ++i) std::memcpy(p + 4 * i, COLORBUFFER, 4);
-            } else {
-                for (std::uint32_t i = 0; i < n; ++i) {
-                    p[3 * i] = COLORBUFFER[0];
-                    p[3 * i + 1] = COLORBUFFER[1];
-                    p[3 * i + 2] = COLORBUFFER[2];
+            if (out != nullptr) {
+                std::uint8_t* p = out + CURRENTBYTE;
+                if (bpp == 4) {
+                    for (std::uint32_t i = 0; i < n; ++i) std::memcpy(p + 4 * i, COLORBUFFER, 4);
+                } else {
+                    for (std::uint32_t i = 0; i < n; ++i) {
+                        p[3 * i] = COLORBUFFER[0];
+                        p[3 * i + 1] = COLORBUFFER[1];
+                        p[3 * i + 2] = COLORBUFFER[2];
+                    }
                 }
             }
             CURRENTBYTE += n * bpp;
             CURRENTPIXEL += n;
-            if (count > n) return fail("Too many pixels read");
+            if (count > n) return "Too many pixels read";
         }
     }
+    return nullptr;
+}
+
+// Whether the rest of FTGA could encode `pixels` pixels of `bpp` bytes: each
+// packet takes its header and at least one pixel and yields at most 128
+// pixels.  True when the file's length is not known.
+bool rle_could_hold(std::uint32_t pixels, std::size_t bpp) {
+    const long long size = FTGA.size(), at = FTGA.tell();
+    if (size < 0 || at < 0 || at > size) return true;
+    const unsigned long long packets = static_cast<unsigned long long>(size - at) / (1 + bpp);
+    return pixels <= packets * 128;
+}
+
+}  // namespace
+
+bool LOADCOMPRESSEDTGA(TGATEXTURE& TEXTURE, const char* FILENAME) {
+    if (!read_info(TEXTURE, FILENAME)) return false;
+    const std::uint32_t PIXELCOUNT = TGA.HEIGH * TGA.WIDTH;  // fits: IMAGESIZE did
+    const std::size_t bpp = TGA.BYTESPERPIXEL;
+    // A file too short for the image it declares is damaged: it is read
+    // without a pixel buffer, so it fails where it ends with the message of
+    // that place, and a few bytes never reserve gigabytes.
+    const bool can_hold = rle_could_hold(PIXELCOUNT, bpp);
+    TEXTURE.IMAGEDATA = nullptr;
+    if (can_hold) {
+        TEXTURE.IMAGEDATA = rt::image_alloc(TGA.IMAGESIZE);
+        if (TEXTURE.IMAGEDATA == nullptr) {
+            message(FILENAME, "Could not allocate memory for image");
+            return false;
+        }
+    }
+    auto* COLORBUFFER = static_cast<std::uint8_t*>(std::malloc(bpp));
+    if (COLORBUFFER == nullptr) {
+        message(FILENAME, "Could not allocate memory for color buffer");
+        release(TEXTURE);
+        return false;
+    }
+    const char* failure = decode_packets(TEXTURE.IMAGEDATA, COLORBUFFER, PIXELCOUNT, bpp);
     std::free(COLORBUFFER);
+    // Without a buffer the read cannot have succeeded; should it, the file
+    // changed under the reader, and it is refused all the same.
+    if (failure == nullptr && !can_hold) failure = "Could not read image data";
+    if (failure != nullptr) {
+        message(FILENAME, failure);
+        release(TEXTURE);
+        return false;
+    }
     FTGA.close();
     return true;
 }

@@ -158,7 +158,9 @@ bool WINDOWINIT(HWND HPARENT) {
     SetPixelFormat(DCWINDOW, format, &PFD);
     RCWINDOW = wglCreateContext(DCWINDOW);
     if (RCWINDOW == 0) error = 2;
-    wglMakeCurrent(DCWINDOW, RCWINDOW);
+    // A context that cannot be made current can never draw: the frame loop
+    // would run for ever on failing swaps.  It counts as no context.
+    if (!wglMakeCurrent(DCWINDOW, RCWINDOW) && error == 0) error = 2;
     return error == 0;
 }
 

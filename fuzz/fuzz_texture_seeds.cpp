@@ -69,6 +69,14 @@ int main(int argc, char** argv) {
             put("tga", "small" + tag + ".tga", fixtures::tga_file(tga(type, 5, 3, bpp)));
             put("tga", "wide" + tag + ".tga", fixtures::tga_file(tga(type, 130, 2, bpp)));
         }
+    // A few run-length packets under a header that declares 12037 x 64771
+    // pixels (3.1 GB): replayed with a memory limit, it fails the replay if
+    // the reader ever reserves the declared size again.
+    Bytes runs;
+    for (int i = 0; i < 12; ++i) runs.insert(runs.end(), {0xFF, 1, 2, 3, 4});
+    runs.insert(runs.end(), {0x80, 9});
+    put("tga", "rle_declares_gigabytes.tga",
+        fixtures::tga_file(fixtures::make_tga(fixtures::TGA_RLE, 12037, 64771, 32, runs)));
     std::printf("%d seeds in %s\n", n, root.c_str());
     return 0;
 }

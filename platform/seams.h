@@ -50,7 +50,8 @@ void push_null_event(const NativeEvent& ev);
 // --- forced failures: the next call of the named operation fails as the
 // window system would ("RegisterClassA", "RegisterClassExA",
 // "CreateWindowExA", "CreateStatusWindowA", "ChoosePixelFormat",
-// "wglCreateContext", "CreateCompatibleDC", "CreateDIBSection",
+// "wglCreateContext", "wglMakeCurrent" (making a context current, not
+// releasing it), "CreateCompatibleDC", "CreateDIBSection",
 // "ExtCreateRegion", "CombineRgn", "GlobalAlloc", "GlobalReAlloc",
 // "GlobalLock"); each armed failure fires once.  Windows the layer
 // makes for its own controls do not consume a "CreateWindowExA" failure.

@@ -57,15 +57,22 @@ File& File::operator=(File&& o) noexcept {
 bool File::open_read(const char* path) {
     close();
     if (path == nullptr) return false;
+    // Only a regular file is opened: a named pipe would block the open until
+    // a writer came, and a device gives endless or unrelated bytes.  It is
+    // refused before opening, and the open itself never waits, so a file
+    // swapped for a pipe in between is refused too.
+    struct stat st {};
+    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
     do {
-        fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
+        fd_ = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     } while (fd_ < 0 && errno == EINTR);
     if (fd_ < 0) return false;
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
         close();
         return false;
     }
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags >= 0) (void)::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
     return true;
 }
 

@@ -129,7 +129,9 @@ public:
     File(File&& o) noexcept;
     File& operator=(File&& o) noexcept;
 
-    // Opens `path` read-only (shared reading).  False when the system refuses.
+    // Opens `path` read-only (shared reading).  False when the system refuses
+    // or when `path` is not a regular file (a directory, a named pipe, a
+    // device, a socket): such a file is refused without waiting.
     bool open_read(const char* path);
     bool is_open() const { return fd_ >= 0; }
 

@@ -3,6 +3,9 @@
 // pixels, and damaged files fail cleanly.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 
@@ -259,6 +262,13 @@ TEST_F(BmpFiles, LoadImageTakesOnlyBitmapsFromFiles) {
     const std::string path = put("a.bmp", fixtures::bmp_file(make(2, 2, 24)));
     EXPECT_EQ(plat::LoadImageA(0, (dir_ + "/missing.bmp").c_str(), plat::IMAGE_BITMAP, 0, 0, LOAD_FLAGS), 0u);
     EXPECT_EQ(plat::LoadImageA(0, dir_.c_str(), plat::IMAGE_BITMAP, 0, 0, LOAD_FLAGS), 0u);
+    // A named pipe (no writer) and a device are refused without waiting.
+    const std::string fifo = dir_ + "/pipe.bmp";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    alarm(60);
+    EXPECT_EQ(plat::LoadImageA(0, fifo.c_str(), plat::IMAGE_BITMAP, 0, 0, LOAD_FLAGS), 0u);
+    EXPECT_EQ(plat::LoadImageA(0, "/dev/zero", plat::IMAGE_BITMAP, 0, 0, LOAD_FLAGS), 0u);
+    alarm(0);
     EXPECT_EQ(plat::LoadImageA(0, path.c_str(), plat::IMAGE_BITMAP, 0, 0, plat::LR_CREATEDIBSECTION), 0u);
     EXPECT_EQ(plat::LoadImageA(0, path.c_str(), plat::IMAGE_ICON, 0, 0, LOAD_FLAGS), 0u);
     EXPECT_EQ(plat::LoadImageA(0, path.c_str(), plat::IMAGE_BITMAP, 3, 3, LOAD_FLAGS), 0u);

@@ -1,6 +1,9 @@
 // Tests of the Windows cursor/icon file reader and LoadCursorFromFileA.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -159,6 +162,15 @@ TEST(CursorFile, LoadCursorFromFileGivesAHandleOrZero) {
     EXPECT_EQ(LoadCursorFromFileA("/nonexistent/kvx.cur"), 0u);
     EXPECT_EQ(LoadCursorFromFileA(::testing::TempDir().c_str()), 0u);  // a directory
     EXPECT_EQ(LoadCursorFromFileA(nullptr), 0u);
+    // A named pipe (no writer) and a device are refused without waiting.
+    const std::string fifo = ::testing::TempDir() + "kvx_pipe.cur";
+    std::remove(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    alarm(60);
+    EXPECT_EQ(LoadCursorFromFileA(fifo.c_str()), 0u);
+    EXPECT_EQ(LoadCursorFromFileA("/dev/zero"), 0u);
+    alarm(0);
+    std::remove(fifo.c_str());
     EXPECT_EQ(seams::live_counts().cursors, before + 1);
     std::remove(good.c_str());
     std::remove(bad.c_str());

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -71,6 +74,26 @@ TEST(Files, ExistsReadCountAndClose) {
     f.close();
     EXPECT_FALSE(f.is_open());
     EXPECT_FALSE(f.open_read(dir.string().c_str()));
+    std::filesystem::remove_all(dir);
+}
+
+// Files that are not regular files are refused at once: a named pipe without
+// a writer (whose open would wait for one), devices, a socket's directory.
+TEST(Files, OnlyRegularFilesOpen) {
+    const auto dir = std::filesystem::temp_directory_path() / "kvx_runtime_special";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const auto fifo = (dir / "pipe.tga").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto link = (dir / "zero.bmp").string();
+    std::filesystem::create_symlink("/dev/zero", link);
+    alarm(60);  // a blocking open ends the test instead of hanging it
+    for (const std::string& path : {fifo, link, std::string("/dev/null"), std::string("/dev/zero")}) {
+        rt::File f;
+        EXPECT_FALSE(f.open_read(path.c_str())) << path;
+        EXPECT_FALSE(f.is_open()) << path;
+    }
+    alarm(0);
     std::filesystem::remove_all(dir);
 }
 

@@ -4,8 +4,14 @@
 
 #include <GL/gl.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "Kalvox/KvxTextures.h"
@@ -112,6 +118,16 @@ std::vector<Case> cases() {
                  "Too many pixels read", "ERROR", {}});
     v.push_back({"rle_raw_packet_past_the_end", fixtures::tga_file(tga(C, 2, 1, 24, cat({2}, seq(1, 9)))),
                  "Too many pixels read", "ERROR", {}});
+    // A few packets that declare a huge image: refused where the file ends,
+    // without reserving the image's gigabytes (see TgaReaderMemory).
+    v.push_back({"rle_declares_far_more_than_it_holds",
+                 fixtures::tga_file(tga(C, 12037, 64771, 32, cat(repeat({0xFF, 1, 2, 3, 4}, 12), {0x80, 9}))),
+                 "Could not read from file", "ERROR", {}});
+    v.push_back({"rle_declares_more_ends_inside_raw_packet",
+                 fixtures::tga_file(tga(C, 4000, 4000, 24, {0x7F, 1, 2, 3})), "Could not read image data", "ERROR",
+                 {}});
+    v.push_back({"rle_declares_more_ends_after_run_header", fixtures::tga_file(tga(C, 4000, 4000, 24, {0xFF})),
+                 "Could not read from file", "ERROR", {}});
     // The surplus pixel is read before it is found to be surplus.
     v.push_back({"rle_raw_packet_past_the_end_cut_short", fixtures::tga_file(tga(C, 2, 1, 24, cat({2}, seq(1, 7)))),
                  "Could not read image data", "ERROR", {}});
@@ -167,6 +183,27 @@ TEST_P(TgaReader, DecodesOrShowsOneMessage) {
 INSTANTIATE_TEST_SUITE_P(Files, TgaReader, ::testing::ValuesIn(cases()),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// A named pipe without a writer and a device cannot be opened as texture
+// files: one message, at once.
+TEST(TgaReaderState, PipesAndDevicesCannotBeOpened) {
+    const std::string dir = fixtures::make_temp_dir("tga-pipe");
+    const std::string fifo = dir + "/grass.tga";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    plat::seams::answer_message_boxes(plat::IDOK);
+    alarm(60);
+    for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+        plat::seams::clear_recorded_boxes();
+        kvx::TGATEXTURE t{};
+        EXPECT_FALSE(kvx::LOADTGA(t, path.c_str())) << path;
+        const auto& boxes = plat::seams::recorded_boxes();
+        ASSERT_EQ(boxes.size(), 1u) << path;
+        EXPECT_EQ(boxes[0].text, "Could not open texture file");
+    }
+    alarm(0);
+    plat::seams::stop_answering_message_boxes();
+    fixtures::remove_tree(dir);
+}
+
 TEST(TgaReaderState, KeepsTheLastHeadersAndUsesTheWholeFileName) {
     // A path well beyond 255 characters.
     std::string dir = fixtures::make_temp_dir("tga-long");
@@ -191,4 +228,60 @@ TEST(TgaReaderState, KeepsTheLastHeadersAndUsesTheWholeFileName) {
     EXPECT_EQ(kvx::TGA.IMAGESIZE, 12u);
     plat::seams::stop_answering_message_boxes();
     fixtures::remove_tree(dir);
+}
+
+// Memory is bounded by what a file holds: under an address-space limit a
+// run-length file declaring gigabytes is refused as damaged (not as too large
+// for memory), while an honest file of a 64 MiB image still loads.
+#if defined(__SANITIZE_ADDRESS__)
+#define KVX_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KVX_TEST_ASAN 1
+#endif
+#endif
+
+#ifndef KVX_TEST_ASAN
+namespace {
+// The process's address-space size in bytes, from /proc.
+unsigned long long address_space_bytes() {
+    std::ifstream in("/proc/self/statm");
+    unsigned long long pages = 0;
+    in >> pages;
+    return pages * static_cast<unsigned long long>(sysconf(_SC_PAGESIZE));
+}
+
+// Loads `file` with at most `headroom` more bytes of address space and writes
+// "OK" or the message shown to standard error.
+void load_limited(const Bytes& file, unsigned long long headroom) {
+    const std::string dir = fixtures::make_temp_dir("tga-mem");
+    const std::string path = dir + "/t.tga";
+    if (!fixtures::write_file(path, file)) std::exit(3);
+    plat::seams::answer_message_boxes(plat::IDOK);
+    plat::seams::clear_recorded_boxes();
+    const rlim_t limit = address_space_bytes() + headroom;
+    const rlimit r{limit, limit};
+    if (setrlimit(RLIMIT_AS, &r) != 0) std::exit(4);
+    kvx::TGATEXTURE t{};
+    const bool ok = kvx::LOADTGA(t, path.c_str());
+    const auto& boxes = plat::seams::recorded_boxes();
+    std::fprintf(stderr, "%s\n", ok ? "OK" : boxes.empty() ? "no message" : boxes[0].text.c_str());
+    std::exit(0);
+}
+}  // namespace
+#endif
+
+TEST(TgaReaderMemory, DeclaredSizeBeyondTheFileIsRefusedBeforeAllocating) {
+#ifdef KVX_TEST_ASAN
+    GTEST_SKIP() << "AddressSanitizer reserves its shadow memory: no address-space limit";
+#else
+    constexpr unsigned long long headroom = 256ull << 20;
+    // 80 bytes declaring 12037 x 64771 pixels of 4 bytes (3.1 GB).
+    const Bytes hostile =
+        fixtures::tga_file(tga(C, 12037, 64771, 32, cat(repeat({0xFF, 1, 2, 3, 4}, 12), {0x80, 9})));
+    EXPECT_EXIT(load_limited(hostile, headroom), ::testing::ExitedWithCode(0), "^Could not read from file\n$");
+    // 4096 x 4096 pixels of 4 bytes (64 MiB) in run packets of 128: 640 KiB.
+    const Bytes honest = fixtures::tga_file(tga(C, 4096, 4096, 32, repeat({0xFF, 1, 2, 3, 4}, 4096 * 4096 / 128)));
+    EXPECT_EXIT(load_limited(honest, headroom), ::testing::ExitedWithCode(0), "^OK\n$");
+#endif
 }

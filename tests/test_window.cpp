@@ -289,6 +289,7 @@ TEST_F(Creation, FailuresShowTheirMessageAndExitWithOne) {
          "OpenGL \\(EGL\\) pixel format and context\n"
          ".*BOX\\[la rispettiva applicazione non è stata inizilizata!\\|Error\\|0\\]"},
         {"wglCreateContext", "no OpenGL context: .*BOX\\[la rispettiva applicazione non è stata inizilizata!\\|Error\\|0\\]"},
+        {"wglMakeCurrent", "BOX\\[la rispettiva applicazione non è stata inizilizata!\\|Error\\|0\\]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.operation);

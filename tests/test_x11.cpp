@@ -10,6 +10,9 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -1244,6 +1247,74 @@ TEST(X11BackendDeathTest, LosingTheServerEndsTheProgramWithOneClearLine) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(lose_the_server(), ::testing::ExitedWithCode(1),
                 "Kalvox: lost the connection to the X server");
+}
+
+// A persistent error (the same failing request, over and over) is written
+// once, then counted: the count comes when another error does and at exit.
+void repeat_errors() {
+    std::unique_ptr<Backend> b = make_x11_backend();  // installs the error handlers
+    Display* d = XOpenDisplay(nullptr);
+    if (!b || d == nullptr) std::_Exit(4);
+    const XID unused = XAllocID(d);  // names no resource of this or any client
+    for (int i = 0; i < 100; ++i) {
+        XMapWindow(d, unused);
+        XSync(d, False);
+    }
+    for (int i = 0; i < 4; ++i) {
+        XFreePixmap(d, unused);
+        XSync(d, False);
+    }
+    std::exit(0);
+}
+
+TEST(X11BackendDeathTest, RepeatedErrorIsWrittenOnceThenCounted) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(repeat_errors(), ::testing::ExitedWithCode(0),
+                "^Kalvox: X error: BadWindow[^\n]*\\(request 8\\.0, resource 0x[0-9a-f]+\\)\n"
+                "Kalvox: X error: BadWindow[^\n]*\\(request 8\\.0\\) repeated 99 more times\n"
+                "Kalvox: X error: BadPixmap[^\n]*\\(request 54\\.0, resource 0x[0-9a-f]+\\)\n"
+                "Kalvox: X error: BadPixmap[^\n]*\\(request 54\\.0\\) repeated 3 more times\n$");
+}
+
+// An X server that accepts the connection and never answers its set-up: the
+// program ends with one line and exit code 1 instead of waiting for ever.
+int free_display_number() {
+    int n = 4300;
+    while (access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) == 0 ||
+           access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) == 0)
+        ++n;
+    return n;
+}
+
+void open_a_silent_server(int n) {
+    const std::string path = "/tmp/.X11-unix/X" + std::to_string(n);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+    mkdir("/tmp/.X11-unix", 01777);
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, 4) != 0) std::_Exit(3);
+    std::thread([fd] {
+        for (;;) {
+            const int c = accept(fd, nullptr, nullptr);
+            if (c < 0) return;
+            char buf[256];
+            while (read(c, buf, sizeof buf) > 0) {
+            }
+        }
+    }).detach();
+    alarm(60);  // the bound not kept: the child ends with SIGALRM
+    setenv("DISPLAY", (":" + std::to_string(n)).c_str(), 1);
+    std::unique_ptr<Backend> b = make_x11_backend();
+    std::_Exit(b ? 0 : 2);
+}
+
+TEST(X11BackendDeathTest, SilentServerEndsTheProgramWithOneLine) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const int n = free_display_number();
+    EXPECT_EXIT(open_a_silent_server(n), ::testing::ExitedWithCode(1),
+                "^Kalvox: the X server at \":" + std::to_string(n) + "\" did not answer within 10 s\n$");
+    unlink(("/tmp/.X11-unix/X" + std::to_string(n)).c_str());
 }
 
 TEST(X11BackendStart, NoDisplayGivesNoBackend) {

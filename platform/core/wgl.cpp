@@ -114,6 +114,7 @@ BOOL wglMakeCurrent(HDC dc, HGLRC rc) {
         s.current_window = 0;
         return 1;
     }
+    if (seams::take_failure("wglMakeCurrent")) return 0;
     auto it = s.contexts.find(rc);
     const HWND w = dc_window(dc);
     if (it == s.contexts.end() || w == 0) return 0;

@@ -14,6 +14,7 @@
 // Depends on wayland/internal.h (libwayland, xkbcommon, EGL, xdg-shell,
 // xdg-decoration).
 #include "platform/wayland/internal.h"
+#include "platform/wayland/probe.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -173,13 +174,22 @@ const xdg_toplevel_listener kToplevelListener = {on_toplevel_configure, on_tople
 // ------------------------------------------------------------------ connection
 bool WaylandBackend::start() {
     display = wl_display_connect(nullptr);
-    if (display == nullptr) return false;
+    if (display == nullptr) {
+        report_passed_over((std::string("cannot be reached (") + std::strerror(errno) + ")").c_str());
+        return false;
+    }
     registry = wl_display_get_registry(display);
     wl_registry_add_listener(registry, &kRegistryListener, this);
     // The globals, then what they announce (output modes and scales, the
-    // seat's capabilities).
-    if (wl_display_roundtrip(display) < 0 || wl_display_roundtrip(display) < 0) return false;
-    if (compositor == nullptr || wm_base == nullptr) return false;
+    // seat's capabilities), within a deadline (probe.cpp).
+    if (const char* why = probe_compositor(display)) {
+        report_passed_over(why);
+        return false;
+    }
+    if (compositor == nullptr || wm_base == nullptr) {
+        report_passed_over("offers no xdg-shell");
+        return false;
+    }
     app_id_ = app_id();
     cursor_surface_ = wl_compositor_create_surface(compositor);
     return true;

@@ -5,6 +5,8 @@
 // message boxes in x11_msgbox.cpp.
 // Depends on x11_internal.h (Xlib, Xext Shape, Xft, Xcursor, GLX).
 #include "platform/x11/internal.h"
+#include "platform/x11/connect.h"
+#include "platform/x11/error_report.h"
 #include <X11/cursorfont.h>
 #include <X11/extensions/shape.h>
 #include <X11/XKBlib.h>
@@ -32,11 +34,7 @@ int on_x_error(Display* dpy, XErrorEvent* e) {
         if (g_trap_code == 0) g_trap_code = e->error_code;
         return 0;
     }
-    char text[160] = {};
-    XGetErrorText(dpy, e->error_code, text, sizeof text - 1);
-    std::fprintf(stderr, "Kalvox: X error: %s (request %d.%d, resource 0x%lx)\n", text,
-                 static_cast<int>(e->request_code), static_cast<int>(e->minor_code),
-                 e->resourceid);
+    report_x_error(dpy, *e);  // once per run of identical errors (error_report.cpp)
     return 0;
 }
 
@@ -1011,7 +1009,7 @@ void X11Backend::wait_events(std::int32_t timeout_ms) {
 namespace plat {
 
 std::unique_ptr<Backend> make_x11_backend() {
-    Display* dpy = XOpenDisplay(nullptr);
+    Display* dpy = x11::open_display_bounded();  // connect.cpp
     if (dpy == nullptr) return nullptr;
     x11::install_error_handlers();
     return std::make_unique<x11::X11Backend>(dpy);

@@ -219,3 +219,18 @@ WIN=$(find_window "$TITLE") || true
 wait_ground "$TMP/s5.png"
 stop
 pass "damaged grass.tga: one message, then the demo runs; exit code 0"
+
+# --- A named pipe for "grass.tga" (nobody writes to it): it cannot be opened,
+# so one message box, then the demo runs and Escape ends it.
+mkdir "$TMP/pipe"
+cp "$DATA/rockgrass.bmp" "$TMP/pipe/"
+mkfifo "$TMP/pipe/grass.tga"
+start "$TMP/pipe"
+BOX=$(find_window ERROR) || true
+[ -n "$BOX" ] || fail "no message box for grass.tga as a named pipe"
+press "$BOX" Return
+WIN=$(find_window "$TITLE") || true
+[ -n "$WIN" ] || fail "no window after the message (grass.tga a named pipe)"
+wait_ground "$TMP/s6.png"
+stop
+pass "grass.tga a named pipe: one message, then the demo runs; exit code 0"
