@@ -279,7 +279,9 @@ TEST(TgaReaderMemory, DeclaredSizeBeyondTheFileIsRefusedBeforeAllocating) {
     // 80 bytes declaring 12037 x 64771 pixels of 4 bytes (3.1 GB).
     const Bytes hostile =
         fixtures::tga_file(tga(C, 12037, 64771, 32, cat(repeat({0xFF, 1, 2, 3, 4}, 12), {0x80, 9})));
-    EXPECT_EXIT(load_limited(hostile, headroom), ::testing::ExitedWithCode(0), "^Could not read from file\n$");
+    // The reader names the file on standard error first; the box's text comes last.
+    EXPECT_EXIT(load_limited(hostile, headroom), ::testing::ExitedWithCode(0),
+                "^kvx: TGA file \"[^\"]*\": Could not read from file\nCould not read from file\n$");
     // 4096 x 4096 pixels of 4 bytes (64 MiB) in run packets of 128: 640 KiB.
     const Bytes honest = fixtures::tga_file(tga(C, 4096, 4096, 32, repeat({0xFF, 1, 2, 3, 4}, 4096 * 4096 / 128)));
     EXPECT_EXIT(load_limited(honest, headroom), ::testing::ExitedWithCode(0), "^OK\n$");

@@ -90,20 +90,27 @@ if command -v weston >/dev/null 2>&1 && command -v weston-screenshooter >/dev/nu
     i=$((i + 1)); [ $i -gt 100 ] && { cat "$TMP/err" >&2; fail "weston: no first frame"; }
     sleep 0.1
   done
-  sleep 0.5
-  (cd "$WRUN" && $AS_USER env -i PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$WRUN" \
-     WAYLAND_DISPLAY=wayland-w weston-screenshooter) || fail "weston-screenshooter failed"
-  SHOT=$(ls "$WRUN"/wayland-screenshot-*.png | head -n1)
-  # The transparent client area: its size and place.
-  set -- $(convert "$SHOT" -alpha extract -threshold 50% -negate -trim \
+  # The transparent client area, its size and place (SETS: "W H X Y"), under
+  # libdecor's title bar.  Until the compositor shows the first frame the
+  # window is opaque black.
+  transparent_client() {
+    rm -f "$WRUN"/wayland-screenshot-*.png
+    (cd "$WRUN" && $AS_USER env -i PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$WRUN" \
+       WAYLAND_DISPLAY=wayland-w weston-screenshooter) || fail "weston-screenshooter failed"
+    SHOT=$(ls "$WRUN"/wayland-screenshot-*.png | head -n1)
+    SETS=$(convert "$SHOT" -alpha extract -threshold 50% -negate -trim \
              -format "%w %h %X %Y" info: | tr -d '+')
-  [ "$1 $2" = "400 300" ] || fail "weston: the client area is $1x$2"
-  # The title bar: dark, with light text, where weston's desktop (a mid-grey
-  # pattern) has no dark pixel.
-  DARK=$(dark_pixels "$SHOT" 400 20 "$3" $(($4 - 22)))
-  TEXT=$(bright_pixels "$SHOT" 400 20 "$3" $(($4 - 22)))
-  [ "$DARK" -ge 4000 ] && [ "$TEXT" -ge 50 ] ||
-    fail "weston: above the client area $DARK of 8000 pixels dark, $TEXT light: no title bar"
+    set -- $SETS
+    WHY="the client area is $1x$2"
+    [ "$1 $2" = "400 300" ] || return 1
+    # The title bar: dark, with light text, where weston's desktop (a
+    # mid-grey pattern) has no dark pixel.
+    DARK=$(dark_pixels "$SHOT" 400 20 "$3" $(($4 - 22)))
+    TEXT=$(bright_pixels "$SHOT" 400 20 "$3" $(($4 - 22)))
+    WHY="above the client area $DARK of 8000 pixels dark, $TEXT light: no title bar"
+    [ "$DARK" -ge 4000 ] && [ "$TEXT" -ge 50 ]
+  }
+  wait_for 10 transparent_client || fail "weston: $WHY"
   kill "$PID"
   wait "$PID" 2>/dev/null || true
   kill "$WESTON_PID"
