@@ -2,18 +2,29 @@
 #   include/kalvox/...          the public headers (KVX_PUBLIC_HEADERS, cmake/library.cmake:
 #                               Kalvox/*.h, KVX_Tutorial/*.h and every project header they
 #                               include), same relative paths
-#   lib/libkvx_*.a              static form: the static libraries of the library and the
-#                               tutorial module
+#   lib/libkvx_*.a              static form, or the shared form with KVX_INSTALL_STATIC:
+#                               the static libraries of the library and the tutorial module
 #   lib/libkalvox.so*,          shared form (BUILD_SHARED_LIBS): the library and the
 #   lib/libkalvox_tutorial.so*  tutorial module (SONAME libkalvox.so.1, ...)
 #   lib/cmake/Kalvox/           KalvoxConfig.cmake, KalvoxConfigVersion.cmake and the
 #                               exported targets: Kalvox::Kalvox (the library without
 #                               the tutorial module) and Kalvox::Tutorial (the tutorial
-#                               module, which brings Kalvox::Kalvox)
-#   lib/pkgconfig/kalvox.pc     everything, for pkg-config
+#                               module, which brings Kalvox::Kalvox), in the form built;
+#                               Kalvox::KalvoxStatic and Kalvox::TutorialStatic, the
+#                               static archives, wherever they are installed (component
+#                               Static of the package)
+#   lib/pkgconfig/kalvox.pc     everything, for pkg-config, in the form built
+#   lib/pkgconfig/kalvox-static.pc  the static archives, wherever they are installed
 #   share/applications/meadow.desktop   the meadow's desktop entry (demo/CMakeLists.txt):
 #                               its name and icon on Wayland, found by its app id
-# Test support, tools and the demo program are not installed.  Included at the end of
+# KVX_INSTALL_STATIC (shared form only) also installs the static archives, so
+# that one build installs both forms: the Debian packages are made that way
+# (cmake/package.cmake).  Each file belongs to an install component:
+# KVX_COMPONENT_LIB (the shared libraries a program loads), KVX_COMPONENT_DEV
+# (headers, archives, the .so link, the CMake package, the .pc files) and
+# KVX_COMPONENT_DEMO (the meadow, its data and its desktop entry), named in the
+# top-level CMakeLists.txt; a plain `cmake --install` installs them all.
+# Test support, tools and the examples are not installed.  Included at the end of
 # the top-level CMakeLists.txt, after cmake/library.cmake.  What the package
 # files name as dependencies is read from the installed targets, so a library
 # the parts come to link is carried without an edit here.
@@ -24,23 +35,48 @@ set(KVX_INSTALL_INCLUDEDIR include/kalvox)  # also named in kvx_add_library
 set(KVX_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Kalvox)
 
 # ---------------------------------------------------------------- libraries
+option(KVX_INSTALL_STATIC
+  "Shared build: also install the static archives (both forms from one build)" OFF)
+set(_kvx_install_static OFF)
+if(BUILD_SHARED_LIBS AND KVX_INSTALL_STATIC)
+  set(_kvx_install_static ON)
+endif()
+
+# The static archives' own public targets, Kalvox::KalvoxStatic and
+# Kalvox::TutorialStatic, exported with the archives.
+add_library(kvx_static_core INTERFACE)
+target_link_libraries(kvx_static_core INTERFACE ${_kvx_core_parts})
+target_compile_features(kvx_static_core INTERFACE cxx_std_20)
+add_library(kvx_static_tutorial INTERFACE)
+target_link_libraries(kvx_static_tutorial INTERFACE kvx_tutorial kvx_static_core)
+set_target_properties(kvx_static_core PROPERTIES EXPORT_NAME KalvoxStatic)
+set_target_properties(kvx_static_tutorial PROPERTIES EXPORT_NAME TutorialStatic)
+set(_kvx_static_installed ${KVX_LIBRARIES} kvx_static_core kvx_static_tutorial)
+
 if(BUILD_SHARED_LIBS)
   set(_kvx_installed kvx_package_core kvx_package_tutorial)
   # The tutorial module finds libkalvox.so.1 beside it.
   set_target_properties(kvx_package_tutorial PROPERTIES INSTALL_RPATH "$ORIGIN")
 else()
-  set(_kvx_installed ${KVX_LIBRARIES} kvx_package_core kvx_package_tutorial)
+  set(_kvx_installed ${KVX_LIBRARIES} kvx_package_core kvx_package_tutorial
+                     kvx_static_core kvx_static_tutorial)
 endif()
 install(TARGETS ${_kvx_installed}
   EXPORT KalvoxTargets
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ${KVX_COMPONENT_DEV}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ${KVX_COMPONENT_LIB}
+          NAMELINK_COMPONENT ${KVX_COMPONENT_DEV})
+if(_kvx_install_static)
+  install(TARGETS ${_kvx_static_installed}
+    EXPORT KalvoxStaticTargets
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ${KVX_COMPONENT_DEV})
+endif()
 
 # ---------------------------------------------------------------- headers
 foreach(h IN LISTS KVX_PUBLIC_HEADERS)
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${h})
   get_filename_component(dir ${rel} DIRECTORY)
-  install(FILES ${h} DESTINATION ${KVX_INSTALL_INCLUDEDIR}/${dir})
+  install(FILES ${h} DESTINATION ${KVX_INSTALL_INCLUDEDIR}/${dir} COMPONENT ${KVX_COMPONENT_DEV})
 endforeach()
 
 # ---------------------------------------------------------------- dependencies
@@ -82,7 +118,8 @@ function(kvx_collect_deps out)
 endfunction()
 
 # What a consumer links through the installed targets (static: everything the
-# parts link; shared: OpenGL), and what the shared libraries link themselves.
+# parts link; shared: OpenGL), what the shared libraries link themselves, and
+# what the static archives link (for Kalvox::KalvoxStatic and kalvox-static.pc).
 kvx_collect_deps(_kvx_public_deps ${_kvx_installed})
 set(_kvx_all_deps ${_kvx_public_deps})
 if(BUILD_SHARED_LIBS)
@@ -93,6 +130,7 @@ if(BUILD_SHARED_LIBS)
   endforeach()
   kvx_collect_deps(_kvx_all_deps ${_kvx_public_deps} ${_kvx_shared_links})
 endif()
+kvx_collect_deps(_kvx_static_deps ${KVX_LIBRARIES})
 
 # kvx_pc_module(dep out): the pkg-config module of an imported target, or
 # -lNAME for a plain library name.
@@ -120,38 +158,63 @@ endfunction()
 # ---------------------------------------------------------------- CMake package
 # KalvoxConfig.cmake finds what the exported targets name: the OpenGL
 # components, the other packages by their namespace (X11, ...), and the
-# pkg-config modules (PREFIX:module).
-set(KVX_DEP_OPENGL_COMPONENTS)
-set(KVX_DEP_PACKAGES)
-set(KVX_DEP_TARGETS)
-set(KVX_DEP_PKG_MODULES)
-foreach(dep IN LISTS _kvx_public_deps)
-  if(dep MATCHES "^PkgConfig::(.+)$")
-    kvx_pc_module(${dep} m)
-    list(APPEND KVX_DEP_PKG_MODULES ${CMAKE_MATCH_1}:${m})
-  elseif(dep MATCHES "^OpenGL::(.+)$")
-    list(APPEND KVX_DEP_OPENGL_COMPONENTS OpenGL)
-    if(CMAKE_MATCH_1 MATCHES "^(GLX|EGL)$")
-      list(APPEND KVX_DEP_OPENGL_COMPONENTS ${CMAKE_MATCH_1})
+# pkg-config modules (PREFIX:module).  KVX_DEP_* for the targets of the form
+# built (KalvoxTargets), KVX_STATIC_DEP_* for the static archives' targets.
+# kvx_config_deps(var_prefix dep...)
+function(kvx_config_deps prefix)
+  set(gl)
+  set(packages)
+  set(targets)
+  set(modules)
+  foreach(dep IN LISTS ARGN)
+    if(dep MATCHES "^PkgConfig::(.+)$")
+      set(p ${CMAKE_MATCH_1})
+      kvx_pc_module(${dep} m)
+      list(APPEND modules ${p}:${m})
+    elseif(dep MATCHES "^OpenGL::(.+)$")
+      list(APPEND gl OpenGL)
+      if(CMAKE_MATCH_1 MATCHES "^(GLX|EGL)$")
+        list(APPEND gl ${CMAKE_MATCH_1})
+      endif()
+      list(APPEND targets ${dep})
+    elseif(dep MATCHES "^([^:]+)::")
+      list(APPEND packages ${CMAKE_MATCH_1})
+      list(APPEND targets ${dep})
     endif()
-    list(APPEND KVX_DEP_TARGETS ${dep})
-  elseif(dep MATCHES "^([^:]+)::")
-    list(APPEND KVX_DEP_PACKAGES ${CMAKE_MATCH_1})
-    list(APPEND KVX_DEP_TARGETS ${dep})
-  endif()
-endforeach()
-foreach(v KVX_DEP_OPENGL_COMPONENTS KVX_DEP_PACKAGES)
-  if(${v})
-    list(REMOVE_DUPLICATES ${v})
-  endif()
-endforeach()
+  endforeach()
+  foreach(v gl packages)
+    if(${v})
+      list(REMOVE_DUPLICATES ${v})
+    endif()
+  endforeach()
+  set(${prefix}_OPENGL_COMPONENTS "${gl}" PARENT_SCOPE)
+  set(${prefix}_PACKAGES "${packages}" PARENT_SCOPE)
+  set(${prefix}_TARGETS "${targets}" PARENT_SCOPE)
+  set(${prefix}_PKG_MODULES "${modules}" PARENT_SCOPE)
+endfunction()
+kvx_config_deps(KVX_DEP ${_kvx_public_deps})
+kvx_config_deps(KVX_STATIC_DEP ${_kvx_static_deps})
 if(BUILD_SHARED_LIBS)
   set(KVX_PACKAGE_FORM shared)
 else()
   set(KVX_PACKAGE_FORM static)
 endif()
+# Where the static archives' targets are: with the static form's own targets,
+# in a file of their own beside the shared ones, or nowhere.
+if(NOT BUILD_SHARED_LIBS)
+  set(KVX_PACKAGE_STATIC_TARGETS KalvoxTargets)
+elseif(_kvx_install_static)
+  set(KVX_PACKAGE_STATIC_TARGETS KalvoxStaticTargets)
+else()
+  set(KVX_PACKAGE_STATIC_TARGETS "")
+endif()
 
-install(EXPORT KalvoxTargets NAMESPACE Kalvox:: DESTINATION ${KVX_INSTALL_CMAKEDIR})
+install(EXPORT KalvoxTargets NAMESPACE Kalvox:: DESTINATION ${KVX_INSTALL_CMAKEDIR}
+        COMPONENT ${KVX_COMPONENT_DEV})
+if(_kvx_install_static)
+  install(EXPORT KalvoxStaticTargets NAMESPACE Kalvox:: DESTINATION ${KVX_INSTALL_CMAKEDIR}
+          COMPONENT ${KVX_COMPONENT_DEV})
+endif()
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/KalvoxConfig.cmake.in
   ${PROJECT_BINARY_DIR}/package/KalvoxConfig.cmake
   INSTALL_DESTINATION ${KVX_INSTALL_CMAKEDIR})
@@ -171,59 +234,74 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/package/KalvoxConfigVersi
   VERSION ${KVX_PACKAGE_VERSION} COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/package/KalvoxConfig.cmake
               ${PROJECT_BINARY_DIR}/package/KalvoxConfigVersion.cmake
-  DESTINATION ${KVX_INSTALL_CMAKEDIR})
+  DESTINATION ${KVX_INSTALL_CMAKEDIR} COMPONENT ${KVX_COMPONENT_DEV})
 
 # ---------------------------------------------------------------- pkg-config
-# Static: Libs are the static libraries in link order and Requires the
-# pkg-config modules of everything they link, so a plain
-# `pkg-config --cflags --libs kalvox` links.  Shared: Libs are the two shared
-# libraries, Requires what programs link through them (OpenGL), and
+# kalvox.pc describes the form built.  Static: Libs are the static libraries
+# in link order and Requires the pkg-config modules of everything they link,
+# so a plain `pkg-config --cflags --libs kalvox` links.  Shared: Libs are the
+# two shared libraries, Requires what programs link through them (OpenGL), and
 # Requires.private / Libs.private what the shared libraries link themselves
-# (used by `pkg-config --static`).
-set(KVX_PC_REQUIRES)
-set(KVX_PC_REQUIRES_PRIVATE)
-set(KVX_PC_LIBS)
-set(KVX_PC_LIBS_PRIVATE)
-if(BUILD_SHARED_LIBS)
-  set(KVX_PC_LIBS " -lkalvox_tutorial -lkalvox")
-else()
-  foreach(lib IN LISTS KVX_LIBRARIES)
+# (used by `pkg-config --static`).  kalvox-static.pc, installed wherever the
+# static archives are, is always the static description.
+# kvx_install_pc(name form libs public_deps all_deps): writes and installs
+# name.pc.
+function(kvx_install_pc name form libs public_deps all_deps)
+  set(KVX_PACKAGE_FORM ${form})
+  set(KVX_PC_REQUIRES)
+  set(KVX_PC_REQUIRES_PRIVATE)
+  set(KVX_PC_LIBS)
+  set(KVX_PC_LIBS_PRIVATE)
+  foreach(lib IN LISTS libs)
     string(APPEND KVX_PC_LIBS " -l${lib}")
   endforeach()
-endif()
-foreach(dep IN LISTS _kvx_all_deps)
-  kvx_pc_module(${dep} m)
-  if(NOT m)
-    continue()
-  endif()
-  if(dep IN_LIST _kvx_public_deps)
-    set(kind PUBLIC)
-  else()
-    set(kind PRIVATE)
-  endif()
-  if(m MATCHES "^-l")
-    if(kind STREQUAL "PUBLIC")
-      string(APPEND KVX_PC_LIBS " ${m}")
-    else()
-      string(APPEND KVX_PC_LIBS_PRIVATE " ${m}")
+  foreach(dep IN LISTS all_deps)
+    kvx_pc_module(${dep} m)
+    if(NOT m)
+      continue()
     endif()
-  elseif(kind STREQUAL "PUBLIC")
-    string(APPEND KVX_PC_REQUIRES " ${m}")
-  else()
-    string(APPEND KVX_PC_REQUIRES_PRIVATE " ${m}")
-  endif()
-endforeach()
-string(STRIP "${KVX_PC_REQUIRES}" KVX_PC_REQUIRES)
-string(STRIP "${KVX_PC_REQUIRES_PRIVATE}" KVX_PC_REQUIRES_PRIVATE)
-string(STRIP "${KVX_PC_LIBS_PRIVATE}" KVX_PC_LIBS_PRIVATE)
-set(KVX_PC_INCLUDEDIR ${KVX_INSTALL_INCLUDEDIR})
-set(KVX_PC_LIBDIR ${CMAKE_INSTALL_LIBDIR})
-set(KVX_PC_PREFIX "@_kvx_prefix@")  # filled in at install time, below
-configure_file(${CMAKE_CURRENT_LIST_DIR}/kalvox.pc.in ${PROJECT_BINARY_DIR}/package/kalvox.pc.in @ONLY)
-# The prefix is the one given at install time (cmake --install --prefix).
-install(CODE "
-  set(_kvx_prefix \"\${CMAKE_INSTALL_PREFIX}\")
-  configure_file(\"${PROJECT_BINARY_DIR}/package/kalvox.pc.in\"
-                 \"${PROJECT_BINARY_DIR}/package/kalvox.pc\" @ONLY)
-  file(INSTALL \"${PROJECT_BINARY_DIR}/package/kalvox.pc\"
-       DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig\")")
+    if(dep IN_LIST public_deps)
+      set(kind PUBLIC)
+    else()
+      set(kind PRIVATE)
+    endif()
+    if(m MATCHES "^-l")
+      if(kind STREQUAL "PUBLIC")
+        string(APPEND KVX_PC_LIBS " ${m}")
+      else()
+        string(APPEND KVX_PC_LIBS_PRIVATE " ${m}")
+      endif()
+    elseif(kind STREQUAL "PUBLIC")
+      string(APPEND KVX_PC_REQUIRES " ${m}")
+    else()
+      string(APPEND KVX_PC_REQUIRES_PRIVATE " ${m}")
+    endif()
+  endforeach()
+  string(STRIP "${KVX_PC_REQUIRES}" KVX_PC_REQUIRES)
+  string(STRIP "${KVX_PC_REQUIRES_PRIVATE}" KVX_PC_REQUIRES_PRIVATE)
+  string(STRIP "${KVX_PC_LIBS_PRIVATE}" KVX_PC_LIBS_PRIVATE)
+  set(KVX_PC_INCLUDEDIR ${KVX_INSTALL_INCLUDEDIR})
+  set(KVX_PC_LIBDIR ${CMAKE_INSTALL_LIBDIR})
+  set(KVX_PC_PREFIX "@_kvx_prefix@")  # filled in at install time, below
+  set(in ${PROJECT_BINARY_DIR}/package/${name}.pc.in)
+  set(out ${PROJECT_BINARY_DIR}/package/${name}.pc)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/kalvox.pc.in ${in} @ONLY)
+  # The prefix is the one given at install time (cmake --install --prefix;
+  # the package is staged under DESTDIR, which file(INSTALL) prepends).
+  install(CODE "
+    set(_kvx_prefix \"\${CMAKE_INSTALL_PREFIX}\")
+    configure_file(\"${in}\" \"${out}\" @ONLY)
+    file(INSTALL \"${out}\"
+         DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig\")"
+    COMPONENT ${KVX_COMPONENT_DEV})
+endfunction()
+
+if(BUILD_SHARED_LIBS)
+  kvx_install_pc(kalvox shared "kalvox_tutorial;kalvox" "${_kvx_public_deps}" "${_kvx_all_deps}")
+else()
+  kvx_install_pc(kalvox static "${KVX_LIBRARIES}" "${_kvx_public_deps}" "${_kvx_all_deps}")
+endif()
+if(KVX_PACKAGE_STATIC_TARGETS)
+  kvx_install_pc(kalvox-static static "${KVX_LIBRARIES}" "${_kvx_static_deps}"
+                 "${_kvx_static_deps}")
+endif()
