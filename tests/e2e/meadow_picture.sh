@@ -111,13 +111,14 @@ shows_ground() {
   return 1
 }
 
-# wait_ground FILE: waits at most 10 s for the window to show the ground
-# (a busy machine draws slowly) and leaves that screenshot in FILE; then no
-# message box may be open.
+# wait_ground FILE: waits at most 30 s for the window to show the ground
+# (a busy machine, or a sanitizer build, draws and takes screenshots
+# slowly) and leaves that screenshot in FILE; then no message box may be
+# open.
 wait_ground() {
   GROUND_SIZE=""
   LAST_WHY="none"
-  poll 10 shows_ground "$1" || { no_boxes; fail "after 10 s: $WHY"; }
+  poll 30 shows_ground "$1" || { no_boxes; fail "after 30 s: $WHY"; }
   no_boxes
 }
 

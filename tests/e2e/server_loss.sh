@@ -54,6 +54,12 @@ PID=$!; PIDS="$PIDS $PID"
 answer_box "Video!" n
 WIN=$(find_window "$TITLE") || true
 [ -n "$WIN" ] || fail "no window \"$TITLE\" after No"
-sleep 0.5
+# The window exists before its pixel format and context: wait until it
+# shows a drawn frame (many colours), so the server dies in the frame loop.
+drawn() {
+  shot "$WIN" "$TMP/f.png" 2>/dev/null &&
+    [ "$(convert "$TMP/f.png" -format %k info: 2>/dev/null)" -gt 16 ]
+}
+poll 30 drawn || fail "the meadow drew no frame within 30 s"
 kill -0 "$PID" 2>/dev/null || fail "meadow ended before the server was killed"
 lose_server "frame loop"
